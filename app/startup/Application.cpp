@@ -1,0 +1,98 @@
+#include "startup/Application.h"
+
+#include "startup/HostPlatform.h"
+#include "startup/WindowSetup.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
+
+namespace lms {
+
+Q_LOGGING_CATEGORY(lcStartup, "lms.startup")
+
+namespace {
+
+const QString kMainWindowTitle = QStringLiteral("Tarnik LMS");
+
+} // namespace
+
+void Application::prepareProcess()
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
+
+Application::Application(QGuiApplication &app) : m_app(app) {}
+
+Application::~Application() = default;
+
+QQuickWindow *Application::window() const { return m_window; }
+
+void Application::loadFonts()
+{
+    const QDir fonts(QStringLiteral(":/fonts"));
+    QString family;
+    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
+        if (id < 0) {
+            qCWarning(lcStartup) << "font not loaded:" << file;
+            continue;
+        }
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty()) {
+            family = families.constFirst();
+        }
+    }
+    if (!family.isEmpty()) {
+        QFont font(family);
+        font.setPointSizeF(m_app.font().pointSizeF());
+        QGuiApplication::setFont(font);
+    }
+}
+
+bool Application::start()
+{
+    if (!SupportedDesktop::isAllowed()) {
+        showUnsupportedPlatform();
+        return false;
+    }
+    loadFonts();
+    showMainWindow();
+    return true;
+}
+
+void Application::showUnsupportedPlatform()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->load(QUrl(QStringLiteral("qrc:/Tarnik/App/qml/UnsupportedPlatform.qml")));
+    const auto roots = m_engine->rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+    if (m_window) {
+        m_window->show();
+    }
+}
+
+void Application::showMainWindow()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->load(QUrl(QStringLiteral("qrc:/Tarnik/App/qml/Main.qml")));
+    const auto roots = m_engine->rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+    if (!m_window) {
+        qCCritical(lcStartup) << "main window could not be created";
+        return;
+    }
+    prepareMainWindow(*m_window, {{kWindowWidth, kWindowHeight}, {kMinimumWidth, kMinimumHeight}, kMainWindowTitle});
+    // Shown and focused after the window is ready, without holding up the rest of start-up.
+    QTimer::singleShot(0, m_window, [window = m_window] {
+        if (window) {
+            showAndFocus(*window);
+        }
+    });
+}
+
+} // namespace lms

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "startup/AppExport.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QGuiApplication;
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace lms {
+
+// The application library's entry point. The host creates the application object, hands
+// it here and runs the event loop; everything the student sees starts from start().
+class LMS_APP_EXPORT Application : public QObject {
+    Q_OBJECT
+
+public:
+    // Process-wide settings that must precede the application object (the video item
+    // draws through OpenGL).
+    static void prepareProcess();
+
+    explicit Application(QGuiApplication &app);
+    ~Application() override;
+
+    // Runs the start-up sequence; returns once the window is on screen. False when this
+    // computer is not supported and only the refusal is shown.
+    bool start();
+
+    [[nodiscard]] QQuickWindow *window() const;
+
+    static constexpr int kWindowWidth = 1280;
+    static constexpr int kWindowHeight = 800;
+    static constexpr int kMinimumWidth = 960;
+    static constexpr int kMinimumHeight = 640;
+
+private:
+    void loadFonts();
+    void showUnsupportedPlatform();
+    void showMainWindow();
+
+    QGuiApplication &m_app;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QPointer<QQuickWindow> m_window;
+};
+
+} // namespace lms

@@ -1,0 +1,50 @@
+# The client's build settings, compiled into one generated header (lms/BuildConfig.h).
+# Development builds take them from the embedded platform server of this checkout:
+# scripts/dev-certs makes its CA, server certificate, pin and install secret once, outside git.
+
+set(LMS_API_BASE_URL "" CACHE STRING "HTTPS origin of the platform API")
+set(LMS_CLIENT_SECRET "" CACHE STRING "Install secret: 64 lowercase hexadecimal characters")
+set(LMS_CERT_PIN "" CACHE STRING "SHA-256 of the API certificate's SubjectPublicKeyInfo, 64 lowercase hex")
+set(LMS_BUNDLE_ID "com.tarnik.lms" CACHE STRING "Reverse-domain application identifier")
+set(LMS_EXTRA_CA_FILE "" CACHE FILEPATH "Development only: a CA certificate added to the trust store")
+option(LMS_ALLOW_ANY_DESKTOP "Development only: let the start-up gate admit this machine's OS" OFF)
+set(LMS_DEV_SERVER_PORT "8443" CACHE STRING "Port of the embedded platform server in development builds")
+
+if(LMS_DEV_SETTINGS)
+  set(LMS_DEVCERTS_DIR "${CMAKE_SOURCE_DIR}/.devcerts")
+  execute_process(
+    COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/dev-certs" "${LMS_DEVCERTS_DIR}"
+    RESULT_VARIABLE _devcerts_rc OUTPUT_QUIET)
+  if(NOT _devcerts_rc EQUAL 0)
+    message(FATAL_ERROR "scripts/dev-certs failed (${_devcerts_rc})")
+  endif()
+  file(READ "${LMS_DEVCERTS_DIR}/client_secret.txt" _secret)
+  file(READ "${LMS_DEVCERTS_DIR}/pin.txt" _pin)
+  string(STRIP "${_secret}" _secret)
+  string(STRIP "${_pin}" _pin)
+  # Set unconditionally so that a regenerated .devcerts reaches every build directory.
+  set(LMS_CLIENT_SECRET "${_secret}" CACHE STRING "" FORCE)
+  set(LMS_CERT_PIN "${_pin}" CACHE STRING "" FORCE)
+  set(LMS_EXTRA_CA_FILE "${LMS_DEVCERTS_DIR}/ca.pem" CACHE FILEPATH "" FORCE)
+  if(LMS_API_BASE_URL STREQUAL "")
+    set(LMS_API_BASE_URL "https://localhost:${LMS_DEV_SERVER_PORT}" CACHE STRING "" FORCE)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${LMS_DEVCERTS_DIR}/client_secret.txt" "${LMS_DEVCERTS_DIR}/pin.txt")
+endif()
+
+if(NOT LMS_CLIENT_SECRET STREQUAL "" AND NOT LMS_CLIENT_SECRET MATCHES "^[0-9a-f]+$")
+  message(FATAL_ERROR "LMS_CLIENT_SECRET must be lowercase hexadecimal")
+endif()
+if(NOT LMS_CERT_PIN STREQUAL "" AND NOT LMS_CERT_PIN MATCHES "^[0-9a-f]+$")
+  message(FATAL_ERROR "LMS_CERT_PIN must be lowercase hexadecimal")
+endif()
+
+if(LMS_ALLOW_ANY_DESKTOP)
+  set(LMS_ALLOW_ANY_DESKTOP_VALUE true)
+else()
+  set(LMS_ALLOW_ANY_DESKTOP_VALUE false)
+endif()
+set(LMS_GENERATED_INCLUDE_DIR "${CMAKE_BINARY_DIR}/generated")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/BuildConfig.h.in"
+  "${LMS_GENERATED_INCLUDE_DIR}/lms/BuildConfig.h" @ONLY)

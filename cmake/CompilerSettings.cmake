@@ -1,0 +1,23 @@
+# Warnings for every target of ours; -Werror only where LMS_WERROR asks for it (CI).
+set(LMS_WARNING_FLAGS
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Woverloaded-virtual -Wconversion -Wsign-conversion -Wformat=2 -Wimplicit-fallthrough)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports Qt's and QCoro's own inline code with this one.
+  list(APPEND LMS_WARNING_FLAGS -Wno-mismatched-new-delete)
+endif()
+if(LMS_WERROR)
+  list(APPEND LMS_WARNING_FLAGS -Werror)
+endif()
+add_library(lms_warnings INTERFACE)
+target_compile_options(lms_warnings INTERFACE ${LMS_WARNING_FLAGS})
+
+# For targets that also compile generated code (QML caches): warnings on our sources only.
+function(lms_warn_sources)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${LMS_WARNING_FLAGS})
+endfunction()
+
+if(LMS_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
