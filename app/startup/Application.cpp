@@ -26,11 +26,18 @@ void Application::prepareProcess()
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
-Application::Application(QGuiApplication &app) : m_app(app) {}
+Application::Application(QGuiApplication &app, std::function<bool()> gate)
+    : m_app(app)
+    , m_gate(gate ? std::move(gate) : [] { return SupportedDesktop::isAllowed(); })
+{
+}
 
 Application::~Application() = default;
 
-QQuickWindow *Application::window() const { return m_window; }
+QQuickWindow *Application::window() const
+{
+    return m_window;
+}
 
 void Application::loadFonts()
 {
@@ -56,11 +63,12 @@ void Application::loadFonts()
 
 bool Application::start()
 {
-    if (!SupportedDesktop::isAllowed()) {
+    // The bundled font first: even the refusal is a Persian sentence.
+    loadFonts();
+    if (!m_gate()) {
         showUnsupportedPlatform();
         return false;
     }
-    loadFonts();
     showMainWindow();
     return true;
 }

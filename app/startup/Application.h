@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QGuiApplication;
@@ -23,7 +24,8 @@ public:
     // draws through OpenGL).
     static void prepareProcess();
 
-    explicit Application(QGuiApplication &app);
+    // `gate` decides whether this computer is supported; SupportedDesktop::isAllowed by default.
+    explicit Application(QGuiApplication &app, std::function<bool()> gate = {});
     ~Application() override;
 
     // Runs the start-up sequence; returns once the window is on screen. False when this
@@ -43,6 +45,7 @@ private:
     void showMainWindow();
 
     QGuiApplication &m_app;
+    std::function<bool()> m_gate;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
 };

@@ -17,8 +17,7 @@ class SerialQueue : public QObject {
 public:
     using QObject::QObject;
 
-    template <typename T>
-    QCoro::Task<T> enqueue(std::function<QCoro::Task<T>()> job)
+    template <typename T> QCoro::Task<T> enqueue(std::function<QCoro::Task<T>()> job)
     {
         const quint64 ticket = m_nextTicket++;
         while (m_serving != ticket) {

@@ -2,11 +2,10 @@
 
 #include "errors/Errors.h"
 
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
-
-#include <memory>
 
 namespace lms::crypto {
 
@@ -53,16 +52,23 @@ void requireGcmSizes(const QByteArray &key, const QByteArray &nonce)
 
 } // namespace
 
-QByteArray sha256(const QByteArray &data) { return digest(EVP_sha256(), data); }
+QByteArray sha256(const QByteArray &data)
+{
+    return digest(EVP_sha256(), data);
+}
 
-QByteArray sha1(const QByteArray &data) { return digest(EVP_sha1(), data); }
+QByteArray sha1(const QByteArray &data)
+{
+    return digest(EVP_sha1(), data);
+}
 
 QByteArray hmacSha256(const QByteArray &key, const QByteArray &message)
 {
     QByteArray out(EVP_MAX_MD_SIZE, Qt::Uninitialized);
     unsigned int length = 0;
     if (HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()), bytesOf(message),
-             static_cast<size_t>(message.size()), bytesOf(out), &length) == nullptr) {
+             static_cast<size_t>(message.size()), bytesOf(out), &length)
+        == nullptr) {
         throw StateError(QStringLiteral("HMAC failed"));
     }
     out.resize(static_cast<qsizetype>(length));
@@ -78,7 +84,10 @@ QByteArray randomBytes(int count)
     return out;
 }
 
-QByteArray toHex(const QByteArray &bytes) { return bytes.toHex(); }
+QByteArray toHex(const QByteArray &bytes)
+{
+    return bytes.toHex();
+}
 
 std::optional<QByteArray> fromHex(const QByteArray &hex)
 {
@@ -102,11 +111,11 @@ QByteArray aes256GcmSeal(const QByteArray &key, const QByteArray &nonce, const Q
     int written = 0;
     int finalLength = 0;
     const bool ok = EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce)) == 1
-        && EVP_EncryptUpdate(ctx.get(), bytesOf(out), &written, bytesOf(plaintext),
-                             static_cast<int>(plaintext.size())) == 1
+        && EVP_EncryptUpdate(ctx.get(), bytesOf(out), &written, bytesOf(plaintext), static_cast<int>(plaintext.size()))
+            == 1
         && EVP_EncryptFinal_ex(ctx.get(), bytesOf(out) + written, &finalLength) == 1
-        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kAesGcmTagSize,
-                               bytesOf(out) + written + finalLength) == 1;
+        && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kAesGcmTagSize, bytesOf(out) + written + finalLength)
+            == 1;
     if (!ok) {
         throw StateError(QStringLiteral("AES-GCM encryption failed"));
     }
@@ -129,7 +138,8 @@ std::optional<QByteArray> aes256GcmOpen(const QByteArray &key, const QByteArray 
     int finalLength = 0;
     const bool ok = EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce)) == 1
         && EVP_DecryptUpdate(ctx.get(), bytesOf(out), &written, bytesOf(ciphertextAndTag),
-                             static_cast<int>(cipherLength)) == 1
+                             static_cast<int>(cipherLength))
+            == 1
         && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kAesGcmTagSize, bytesOf(tag)) == 1
         && EVP_DecryptFinal_ex(ctx.get(), bytesOf(out) + written, &finalLength) == 1;
     if (!ok) {

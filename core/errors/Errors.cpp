@@ -2,9 +2,9 @@
 
 namespace lms {
 
-StateError::StateError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+StateError::StateError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
 
-FormatError::FormatError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+FormatError::FormatError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
 
 QString describeException(const std::exception_ptr &error)
 {

@@ -86,11 +86,20 @@ QByteArray AppGate::sign(const QByteArray &keyText, const QByteArray &canonicalL
     return crypto::toHex(crypto::hmacSha256(keyText, canonicalLine));
 }
 
-QByteArray AppGate::randomHex() { return crypto::toHex(crypto::randomBytes(16)); }
+QByteArray AppGate::randomHex()
+{
+    return crypto::toHex(crypto::randomBytes(16));
+}
 
-QByteArray AppGate::installSecret() { return installSecretStorage(); }
+QByteArray AppGate::installSecret()
+{
+    return installSecretStorage();
+}
 
-void AppGate::setInstallSecret(const QByteArray &secret) { installSecretStorage() = secret; }
+void AppGate::setInstallSecret(const QByteArray &secret)
+{
+    installSecretStorage() = secret;
+}
 
 HeaderList AppGate::signedHeaders(const QByteArray &bodyBytes, const QString &method, const QString &path,
                                   const std::optional<QString> &gateSecret)

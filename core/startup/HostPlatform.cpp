@@ -86,8 +86,8 @@ bool SupportedDesktop::isAllowed(const HostPlatform &platform, bool allowAnyDesk
     if (platform.cpu == HostCpu::unknown) {
         return false;
     }
-    const bool supportedOs = platform.operatingSystem == QLatin1String("windows")
-        || platform.operatingSystem == QLatin1String("macos");
+    const bool supportedOs
+        = platform.operatingSystem == QLatin1String("windows") || platform.operatingSystem == QLatin1String("macos");
     return supportedOs || (allowAnyDesktop && platform.operatingSystem == HostPlatform::currentOperatingSystem());
 }
 

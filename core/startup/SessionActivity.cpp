@@ -32,7 +32,10 @@ qint64 lastAt()
 
 } // namespace
 
-void SessionActivity::ping() { state().lastAtMs = state().clock(); }
+void SessionActivity::ping()
+{
+    state().lastAtMs = state().clock();
+}
 
 void SessionActivity::beginPlayback()
 {
@@ -62,7 +65,10 @@ bool SessionActivity::isIdle()
     return idleForMs() >= kIdleLimitSeconds * 1000;
 }
 
-int SessionActivity::activePlaybackCount() { return state().activePlaybacks; }
+int SessionActivity::activePlaybackCount()
+{
+    return state().activePlaybacks;
+}
 
 void SessionActivity::resetForTesting(Clock clock)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <QString>
+
+#include <nlohmann/json.hpp>
 
 // Tolerant readers for what the server sends as numbers, numeric texts or words.
 namespace lms {

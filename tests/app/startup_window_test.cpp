@@ -4,17 +4,55 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace lms;
 
-TEST(ApplicationStartup, ShowsTheMainWindowSizedAndTitled)
+namespace {
+
+QGuiApplication &guiApp()
 {
     auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    ASSERT_NE(app, nullptr);
-    Application application(*app);
+    if (app == nullptr) {
+        throw std::runtime_error("GUI test suite without QGuiApplication");
+    }
+    return *app;
+}
+
+// Saves what the window shows when LMS_SCREENSHOT_DIR is set, for a person to look at.
+void saveScreenshot(QQuickWindow &window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("LMS_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(200);
+        window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
+
+QStringList visibleTexts(QQuickItem *item)
+{
+    QStringList texts;
+    if (item == nullptr) {
+        return texts;
+    }
+    const QVariant text = item->property("text");
+    if (text.isValid() && item->isVisible()) {
+        texts << text.toString();
+    }
+    for (QQuickItem *child : item->childItems()) {
+        texts << visibleTexts(child);
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(ApplicationStartup, ShowsTheMainWindowSizedAndTitled)
+{
+    Application application(guiApp(), [] { return true; });
     ASSERT_TRUE(application.start());
     QQuickWindow *window = application.window();
     ASSERT_NE(window, nullptr);
@@ -23,15 +61,27 @@ TEST(ApplicationStartup, ShowsTheMainWindowSizedAndTitled)
     EXPECT_EQ(window->minimumSize(), QSize(960, 640));
     EXPECT_EQ(window->windowStates(), Qt::WindowNoState);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
-    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Vazirmatn")));
+    saveScreenshot(*window, QStringLiteral("startup-main-window"));
+
     EXPECT_EQ(QGuiApplication::font().family(), QStringLiteral("Vazirmatn"));
-    const QList<int> weights = [] {
-        QList<int> found;
-        for (const QString &style : QFontDatabase::styles(QStringLiteral("Vazirmatn"))) {
-            found << QFontDatabase::weight(QStringLiteral("Vazirmatn"), style);
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }();
+    QList<int> weights;
+    for (const QString &style : QFontDatabase::styles(QStringLiteral("Vazirmatn"))) {
+        weights << QFontDatabase::weight(QStringLiteral("Vazirmatn"), style);
+    }
+    std::sort(weights.begin(), weights.end());
     EXPECT_EQ(weights, (QList<int>{100, 200, 300, 400, 500, 600, 700, 800, 900}));
+}
+
+TEST(ApplicationStartup, UnsupportedComputerShowsOnlyTheRefusal)
+{
+    Application application(guiApp(), [] { return false; });
+    EXPECT_FALSE(application.start());
+    QQuickWindow *window = application.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+    EXPECT_TRUE(window->title().isEmpty());
+    EXPECT_EQ(visibleTexts(window->contentItem()),
+              QStringList{QStringLiteral("این برنامه فقط روی ویندوز و مک (ARM64 و x64) پشتیبانی میشود.")});
+    EXPECT_NE(window->size(), QSize(1280, 800));
+    saveScreenshot(*window, QStringLiteral("startup-unsupported"));
 }

@@ -58,9 +58,9 @@ TEST_F(SigningTest, KeyIsChosenByExactPath)
         bool install;
     };
     const Case cases[] = {
-        {"/api/auth/otp/send", true},     {"api/auth/otp/send", true},  {"/api/auth/otp/send/", false},
-        {"/api/auth/bootstrap", true},    {"/api/auth/otp/verify", true}, {"/api/auth/refresh", true},
-        {"/api/auth/logout", false},      {"/tools/ffmpeg/x/y.ts", true}, {"/tools/ffmpeg", false},
+        {"/api/auth/otp/send", true},  {"api/auth/otp/send", true},    {"/api/auth/otp/send/", false},
+        {"/api/auth/bootstrap", true}, {"/api/auth/otp/verify", true}, {"/api/auth/refresh", true},
+        {"/api/auth/logout", false},   {"/tools/ffmpeg/x/y.ts", true}, {"/tools/ffmpeg", false},
         {"/api/courses", false},
     };
     for (const auto &c : cases) {
@@ -89,15 +89,16 @@ TEST_F(SigningTest, SignedHeadersFollowTheDefaultsAndMatchOpenssl)
 {
     const QByteArray body = R"({"mobile":"09120000000"})";
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    const HeaderList headers = AppGate::signedHeaders(body, QStringLiteral("post"), QStringLiteral("api/auth/otp/send"),
-                                                      std::nullopt);
+    const HeaderList headers
+        = AppGate::signedHeaders(body, QStringLiteral("post"), QStringLiteral("api/auth/otp/send"), std::nullopt);
 
     QList<QByteArray> names;
     for (const auto &h : headers) {
         names << h.first;
     }
-    EXPECT_EQ(names, (QList<QByteArray>{"Accept", "User-Agent", "X-Tarnik-Client", "X-Tarnik-Ts", "X-Tarnik-Nonce",
-                                        "X-Tarnik-Sign"}));
+    EXPECT_EQ(names,
+              (QList<QByteArray>{"Accept", "User-Agent", "X-Tarnik-Client", "X-Tarnik-Ts", "X-Tarnik-Nonce",
+                                 "X-Tarnik-Sign"}));
     EXPECT_EQ(header(headers, "Accept"), "application/json");
     EXPECT_EQ(header(headers, "User-Agent"), "TarnikLMS-User/1.0");
     EXPECT_EQ(header(headers, "X-Tarnik-Client"), "user");
@@ -146,14 +147,16 @@ TEST_F(SigningTest, MultipartFormsSignTheirSortedShape)
 {
     MultipartForm voice;
     voice.fields = {{QStringLiteral("duration_ms"), QStringLiteral("4210")}};
-    voice.files = {{QStringLiteral("voice"), QByteArray(18000, 'x'), QStringLiteral("v.m4a"), QStringLiteral("audio/mp4")}};
+    voice.files
+        = {{QStringLiteral("voice"), QByteArray(18000, 'x'), QStringLiteral("v.m4a"), QStringLiteral("audio/mp4")}};
     const SignedBody voiceBody = AppGate::bodyForSign(voice);
     EXPECT_TRUE(voiceBody.multipart);
     EXPECT_EQ(voiceBody.bytes, "duration_ms=4&file:voice:18000");
 
     // Lengths count UTF-16 code units of the value, and the texts sort in code-unit order.
     MultipartForm profile;
-    profile.fields = {{QStringLiteral("name"), QStringLiteral("سارا 😀")}, {QStringLiteral("body"), QStringLiteral("x")}};
+    profile.fields
+        = {{QStringLiteral("name"), QStringLiteral("سارا 😀")}, {QStringLiteral("body"), QStringLiteral("x")}};
     profile.files = {{QStringLiteral("avatar"), QByteArray(3, 'j'), {}, {}}};
     EXPECT_EQ(AppGate::bodyForSign(profile).bytes, "body=1&file:avatar:3&name=7");
 

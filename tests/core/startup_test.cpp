@@ -46,9 +46,12 @@ TEST(SupportedDesktop, AdmitsOnlyWindowsAndMacOnKnownProcessors)
     };
     const QByteArray here = HostPlatform::currentOperatingSystem().toLatin1();
     const Case cases[] = {
-        {"macos", HostCpu::arm64, false, true},   {"windows", HostCpu::x64, false, true},
-        {"macos", HostCpu::unknown, false, false}, {"linux", HostCpu::x64, false, false},
-        {"fuchsia", HostCpu::arm64, true, here == "fuchsia"}, {here.constData(), HostCpu::x64, true, true},
+        {"macos", HostCpu::arm64, false, true},
+        {"windows", HostCpu::x64, false, true},
+        {"macos", HostCpu::unknown, false, false},
+        {"linux", HostCpu::x64, false, false},
+        {"fuchsia", HostCpu::arm64, true, here == "fuchsia"},
+        {here.constData(), HostCpu::x64, true, true},
         {here.constData(), HostCpu::unknown, true, false},
     };
     for (const auto &c : cases) {

@@ -10,7 +10,10 @@ using namespace lms;
 
 namespace {
 
-Json parse(const char *text) { return Json::parse(text); }
+Json parse(const char *text)
+{
+    return Json::parse(text);
+}
 
 } // namespace
 
@@ -38,8 +41,8 @@ TEST(JsonValues, JsonIntReadsWhatTheServerSends)
         {"-7.9", 0, -7},
         {"\"۱۲\"", 0, 12},
         {"\"12 items\"", 0, 12},
-        {"\"-5\"", 0, 5},     // the sign is dropped with every other non-digit
-        {"\"3.5\"", 0, 35},   // and so is the decimal point
+        {"\"-5\"", 0, 5}, // the sign is dropped with every other non-digit
+        {"\"3.5\"", 0, 35}, // and so is the decimal point
         {"null", -1, -1},
         {"\"\"", 9, 9},
         {"true", 3, 3},
@@ -60,10 +63,10 @@ TEST(JsonValues, JsonBoolAcceptsOnlyTheListedForms)
         bool expected;
     };
     const Case cases[] = {
-        {"true", false, true},   {"false", true, false}, {"1", false, true},      {"1.0", false, true},
-        {"0", true, false},      {"0.0", true, false},   {"\"1\"", false, true},  {"\"true\"", false, true},
-        {"\"0\"", true, false},  {"\"false\"", true, false}, {"2", true, true},   {"2", false, false},
-        {"\"True\"", false, false}, {"\"yes\"", true, true}, {"null", true, true}, {"[]", false, false},
+        {"true", false, true},      {"false", true, false},     {"1", false, true},     {"1.0", false, true},
+        {"0", true, false},         {"0.0", true, false},       {"\"1\"", false, true}, {"\"true\"", false, true},
+        {"\"0\"", true, false},     {"\"false\"", true, false}, {"2", true, true},      {"2", false, false},
+        {"\"True\"", false, false}, {"\"yes\"", true, true},    {"null", true, true},   {"[]", false, false},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(jsonBool(parse(c.json), c.fallback), c.expected) << c.json << " fallback " << c.fallback;
@@ -77,9 +80,8 @@ TEST(JsonValues, StrictIntKeepsSignAndRefusesEverythingElse)
         qint64 expected;
     };
     const Case cases[] = {
-        {"5", 5},          {"-5.9", -5},     {"\"-12\"", -12},  {"\" +7 \"", 7},   {"\"۱۲\"", 0},
-        {"\"12a\"", 0},    {"\"0x1f\"", 0},  {"\"3.5\"", 0},    {"null", 0},       {"\"\"", 0},
-        {"\"- 3\"", 0},    {"true", 0},
+        {"5", 5},        {"-5.9", -5},   {"\"-12\"", -12}, {"\" +7 \"", 7}, {"\"۱۲\"", 0},  {"\"12a\"", 0},
+        {"\"0x1f\"", 0}, {"\"3.5\"", 0}, {"null", 0},      {"\"\"", 0},     {"\"- 3\"", 0}, {"true", 0},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(jsonStrictInt(parse(c.json)), c.expected) << c.json;

@@ -24,7 +24,10 @@ bool wantsGui(int argc, char **argv)
 
 } // namespace
 
-QString lms::test::homeDir() { return g_home; }
+QString lms::test::homeDir()
+{
+    return g_home;
+}
 
 int main(int argc, char **argv)
 {

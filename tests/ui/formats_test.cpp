@@ -10,7 +10,10 @@ using namespace lms;
 
 namespace {
 
-QDateTime local(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi)); }
+QDateTime local(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi));
+}
 
 } // namespace
 
@@ -25,7 +28,7 @@ TEST(JalaliFormat, ConvertsLocalMomentsWithPadding)
         {local(2024, 7, 30, 14, 7), "1403/05/09 14:07", "1403/05/09"},
         {local(2025, 3, 21, 0, 5), "1404/01/01 00:05", "1404/01/01"},
         {local(2024, 3, 24, 9, 0), "1403/01/05 09:00", "1403/01/05"},
-        {local(2025, 3, 20, 23, 59), "1403/12/30 23:59", "1403/12/30"},  // 1403 is a leap year
+        {local(2025, 3, 20, 23, 59), "1403/12/30 23:59", "1403/12/30"}, // 1403 is a leap year
         {local(1979, 2, 11, 12, 30), "1357/11/22 12:30", "1357/11/22"},
     };
     for (const auto &c : cases) {

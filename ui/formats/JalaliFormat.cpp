@@ -5,7 +5,10 @@
 
 namespace lms {
 
-QString JalaliFormat::two(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
+QString JalaliFormat::two(int value)
+{
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
 
 JalaliDate JalaliFormat::fromDateTime(const QDateTime &moment)
 {

@@ -21,6 +21,9 @@ QString TomanFormat::grouped(qint64 toman)
     return out;
 }
 
-QString TomanFormat::labeled(qint64 toman) { return grouped(toman) + QStringLiteral(" تومان"); }
+QString TomanFormat::labeled(qint64 toman)
+{
+    return grouped(toman) + QStringLiteral(" تومان");
+}
 
 } // namespace lms
