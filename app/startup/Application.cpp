@@ -15,20 +15,13 @@ namespace lms {
 
 Q_LOGGING_CATEGORY(lcStartup, "lms.startup")
 
-namespace {
-
-const QString kMainWindowTitle = QStringLiteral("Tarnik LMS");
-
-} // namespace
-
 void Application::prepareProcess()
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
 Application::Application(QGuiApplication &app, std::function<bool()> gate)
-    : m_app(app)
-    , m_gate(gate ? std::move(gate) : [] { return SupportedDesktop::isAllowed(); })
+    : m_app(app), m_gate(gate ? std::move(gate) : [] { return SupportedDesktop::isAllowed(); })
 {
 }
 
@@ -94,7 +87,8 @@ void Application::showMainWindow()
         qCCritical(lcStartup) << "main window could not be created";
         return;
     }
-    prepareMainWindow(*m_window, {{kWindowWidth, kWindowHeight}, {kMinimumWidth, kMinimumHeight}, kMainWindowTitle});
+    prepareMainWindow(*m_window,
+                      {{kWindowWidth, kWindowHeight}, {kMinimumWidth, kMinimumHeight}, QStringLiteral("Tarnik LMS")});
     // Shown and focused after the window is ready, without holding up the rest of start-up.
     QTimer::singleShot(0, m_window, [window = m_window] {
         if (window) {
