@@ -6,6 +6,12 @@ StateError::StateError(const QString &message) : std::runtime_error(message.toSt
 
 FormatError::FormatError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) { }
 
+JsonTypeError::JsonTypeError(const QString &key, const QString &expected)
+    : std::runtime_error(QStringLiteral("type error: '%1' is not %2").arg(key, expected).toStdString()),
+      m_message(QStringLiteral("type error: '%1' is not %2").arg(key, expected))
+{
+}
+
 QString describeException(const std::exception_ptr &error)
 {
     if (!error) {
@@ -16,6 +22,8 @@ QString describeException(const std::exception_ptr &error)
     } catch (const StateError &e) {
         return e.displayText();
     } catch (const FormatError &e) {
+        return e.displayText();
+    } catch (const JsonTypeError &e) {
         return e.displayText();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());

@@ -29,6 +29,17 @@ private:
     QString m_message;
 };
 
+// A JSON member of the wrong type in a server answer: the whole record fails to decode.
+class JsonTypeError : public std::runtime_error {
+public:
+    JsonTypeError(const QString &key, const QString &expected);
+    [[nodiscard]] QString message() const { return m_message; }
+    [[nodiscard]] QString displayText() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
 // Text of any exception for a diagnostic line or an in-place error.
 QString describeException(const std::exception_ptr &error);
 

@@ -1,7 +1,8 @@
 #include "formats/JalaliFormat.h"
 
+#include "text/IsoDateTime.h"
+
 #include <QCalendar>
-#include <QRegularExpression>
 
 namespace lms {
 
@@ -29,32 +30,12 @@ QString JalaliFormat::dateTime(const QDateTime &moment)
     return day(moment) + QLatin1Char(' ') + two(time.hour()) + QLatin1Char(':') + two(time.minute());
 }
 
-QDateTime JalaliFormat::parseIso(const QString &iso)
-{
-    QString text = iso.trimmed();
-    // A blank between date and time is common in server output; ISO-8601 wants "T".
-    if (text.size() > 10 && text.at(10) == QLatin1Char(' ')) {
-        text[10] = QLatin1Char('T');
-    }
-    // Qt reads at most milliseconds; the server may send microseconds.
-    static const QRegularExpression longFraction(QStringLiteral(R"((\.\d{3})\d+)"));
-    text.replace(longFraction, QStringLiteral("\\1"));
-    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!parsed.isValid()) {
-        const QDate dateOnly = QDate::fromString(text, Qt::ISODate);
-        if (dateOnly.isValid() && text.size() == 10) {
-            parsed = QDateTime(dateOnly, QTime(0, 0));
-        }
-    }
-    return parsed;
-}
-
 QString JalaliFormat::fromIso(const std::optional<QString> &iso, bool dateOnly)
 {
     if (!iso || iso->isEmpty()) {
         return QStringLiteral("—");
     }
-    const QDateTime moment = parseIso(*iso);
+    const QDateTime moment = parseIsoDateTime(*iso);
     if (!moment.isValid()) {
         return *iso;
     }

@@ -27,10 +27,6 @@ public:
     static JalaliDate fromDateTime(const QDateTime &moment);
     // Zero-padded to at least two characters.
     static QString two(int value);
-
-    // The moment an ISO-8601 text names, as the server writes them ("Z", offsets, a blank
-    // instead of "T", fractions of a second); invalid when it names none.
-    static QDateTime parseIso(const QString &iso);
 };
 
 } // namespace lms
