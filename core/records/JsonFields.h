@@ -60,6 +60,19 @@ public:
         return out;
     }
 
+    // A non-array is an empty list; elements must still be objects.
+    template <typename Record> [[nodiscard]] QList<Record> recordsOrEmpty(const char *key) const
+    {
+        QList<Record> out;
+        const Json &items = value(key);
+        if (items.is_array()) {
+            for (const Json &item : items) {
+                out.append(Record::fromJson(item));
+            }
+        }
+        return out;
+    }
+
     // Lenient lists: a non-array is empty and elements that are not objects are skipped.
     template <typename Record> [[nodiscard]] QList<Record> lenientRecords(const char *key) const
     {
