@@ -74,9 +74,8 @@ QString MediaCacheStore::cacheKey(const QString &url)
         if (!p.isEmpty()) {
             // Images addressed by `p` (and its version `v`) are the same image whatever else
             // the URL carries.
-            const QString origin =
-                uri.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                             QUrl::FullyEncoded);
+            const QString origin = uri.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                                QUrl::RemoveFragment | QUrl::FullyEncoded);
             s = origin + uri.path(QUrl::FullyEncoded) + QStringLiteral("|p=") + p + QStringLiteral("|v=") +
                 query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
         } else {
@@ -218,7 +217,6 @@ void MediaCacheStore::clearAll()
     if (directory.exists() && !directory.removeRecursively()) {
         qCWarning(lcMediaCache) << "could not delete the image cache";
     }
-    m_directory.reset();
 }
 
 void MediaCacheStore::ensureSchema()
@@ -255,14 +253,9 @@ void MediaCacheStore::touch(const QString &key)
 
 QString MediaCacheStore::ensureDirectory()
 {
-    if (!m_directory) {
-        const QString path = directoryPath();
-        if (!QDir().mkpath(path)) {
-            return {};
-        }
-        m_directory = path;
-    }
-    return *m_directory;
+    // Checked on every write: a directory deleted behind the store's back comes back.
+    const QString path = directoryPath();
+    return QDir().mkpath(path) ? path : QString();
 }
 
 } // namespace lms

@@ -81,7 +81,6 @@ private:
     void touch(const QString &key);
     QString ensureDirectory();
 
-    std::optional<QString> m_directory;
     QHash<QString, QByteArray> m_memory;
     QStringList m_order; // least recently used first
     QHash<QString, std::shared_ptr<MediaFetch>> m_fetches;

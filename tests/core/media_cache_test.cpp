@@ -28,7 +28,10 @@ signals:
 
 QString sha1Hex(const char *text) { return QString::fromLatin1(crypto::toHex(crypto::sha1(QByteArray(text)))); }
 
-QString imagePath(const QString &url) { return MediaCacheStore::directoryPath() + u'/' + MediaCacheStore::cacheKey(url); }
+QString imagePath(const QString &url)
+{
+    return MediaCacheStore::directoryPath() + u'/' + MediaCacheStore::cacheKey(url);
+}
 
 QByteArray fileBytes(const QString &path)
 {
@@ -70,8 +73,8 @@ TEST(MediaCacheKey, IgnoresOnlyTheVolatileParts)
         bool same;
     };
     const Case cases[] = {
-        {"https://cdn.test/img/a.jpg?w=200&token=abc&expires=100", "https://cdn.test/img/a.jpg?w=200&token=xyz&expires=200",
-         true},
+        {"https://cdn.test/img/a.jpg?w=200&token=abc&expires=100",
+         "https://cdn.test/img/a.jpg?w=200&token=xyz&expires=200", true},
         {"https://cdn.test/img/a.jpg?w=200&token=abc", "https://cdn.test/img/a.jpg?w=300&token=abc", false},
         {"https://cdn.test/img/a.jpg?Token=1&EXPIRES=2&Signature=3&w=1", "https://cdn.test/img/a.jpg?w=1", true},
         {"https://cdn.test/img/a.jpg?e=1&s=2&signature=3&token=4&expires=5", "https://cdn.test/img/a.jpg", true},
@@ -86,7 +89,8 @@ TEST(MediaCacheKey, IgnoresOnlyTheVolatileParts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);
-        EXPECT_EQ(MediaCacheStore::cacheKey(QString::fromLatin1(c.a)) == MediaCacheStore::cacheKey(QString::fromLatin1(c.b)),
+        EXPECT_EQ(MediaCacheStore::cacheKey(QString::fromLatin1(c.a)) ==
+                      MediaCacheStore::cacheKey(QString::fromLatin1(c.b)),
                   c.same);
     }
 }

@@ -1,9 +1,9 @@
+#include "TestMain.h"
 #include "errors/Errors.h"
 #include "lms/BuildConfig.h"
 #include "pinning/ApiPins.h"
 #include "pinning/CertSpki.h"
 #include "pinning/DerReader.h"
-#include "TestMain.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,8 @@ const TestCerts &certs()
         TestCerts c;
         openssl(args({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
                       "2", "-subj", "/CN=api.test", "-keyout", "ec.key", "-outform", "DER", "-out", "ec.der"}));
-        openssl(args({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=api.test",
-                      "-keyout", "rsa.key", "-outform", "DER", "-out", "rsa.der"}));
+        openssl(args({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=api.test", "-keyout",
+                      "rsa.key", "-outform", "DER", "-out", "rsa.der"}));
         openssl(args({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
                       "/CN=old.test", "-keyout", "v1.key", "-out", "v1.csr"}));
         openssl(args({"x509", "-req", "-in", "v1.csr", "-signkey", "v1.key", "-days", "2", "-outform", "DER", "-out",
@@ -179,7 +179,7 @@ TEST(DerReader, ReadsElementsAndRefusesBadLengths)
     struct Case {
         const char *name;
         QByteArray input;
-        int tag;           // expected tag of the first node, or -1 when reading fails
+        int tag;            // expected tag of the first node, or -1 when reading fails
         QByteArray content; // expected content
         const char *error;
     };
