@@ -444,16 +444,23 @@ protected:
     }
     void TearDown() override { ApiPins::setPinSet(saved); }
 
+    enum class Guard { reply, manager };
+
     // A GET through a fresh manager, guarded like every client of ours; answers the finished reply.
-    QNetworkReply *get(QNetworkAccessManager &manager)
+    QNetworkReply *get(QNetworkAccessManager &manager, Guard guard = Guard::reply)
     {
+        if (guard == Guard::manager) {
+            ApiPins::guard(&manager);
+        }
         QNetworkRequest request(QUrl(QStringLiteral("https://localhost:%1/api/ping").arg(server->serverPort())));
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.setCaCertificates({ca});
         request.setSslConfiguration(config);
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         QNetworkReply *reply = manager.get(request);
-        ApiPins::guard(reply);
+        if (guard == Guard::reply) {
+            ApiPins::guard(reply);
+        }
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished()) {
@@ -484,7 +491,7 @@ TEST_F(PinnedReplyTest, OtherKeyIsAbortedBeforeTheRequestIsSent)
 {
     ApiPins::setPinSet({QStringLiteral("localhost"), {CertSpki::sha256Hex(certs().ec)}});
     QNetworkAccessManager manager;
-    QNetworkReply *reply = get(manager);
+    QNetworkReply *reply = get(manager, Guard::reply);
     EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
     EXPECT_TRUE(ApiPins::refusedCertificate(reply));
     server->waitForPeerClose();
@@ -499,4 +506,27 @@ TEST_F(PinnedReplyTest, UnpinnedHostIsLeftToNormalValidation)
     EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
     EXPECT_EQ(reply->readAll(), "hello");
     EXPECT_FALSE(ApiPins::refusedCertificate(reply));
+}
+
+TEST_F(PinnedReplyTest, ManagerGuardChecksItsReplies)
+{
+    ApiPins::setPinSet({QStringLiteral("localhost"), {CertSpki::sha256Hex(serverCert.toDer())}});
+    {
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = get(manager, Guard::manager);
+        EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+        EXPECT_EQ(reply->readAll(), "hello");
+    }
+    // The first connection ends with its manager; start the second check from a clean slate.
+    server->waitForPeerClose();
+    server->received.clear();
+    server->peerClosed = false;
+
+    ApiPins::setPinSet({QStringLiteral("localhost"), {CertSpki::sha256Hex(certs().ec)}});
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = get(manager, Guard::manager);
+    EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
+    EXPECT_TRUE(ApiPins::refusedCertificate(reply));
+    server->waitForPeerClose();
+    EXPECT_TRUE(server->received.isEmpty()) << server->received.toStdString();
 }
