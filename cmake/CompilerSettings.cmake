@@ -21,3 +21,9 @@ if(LMS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Clang 14 cannot emit -fsanitize=function checks into split coroutine bodies ("Cannot represent
+# a difference across sections"); fuzz builds keep the rest of UndefinedBehaviorSanitizer.
+if(LMS_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-fno-sanitize=function)
+endif()

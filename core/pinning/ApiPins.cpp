@@ -4,6 +4,7 @@
 #include "lms/BuildConfig.h"
 #include "pinning/CertSpki.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -14,6 +15,24 @@ namespace lms {
 namespace {
 
 constexpr char kRefusedProperty[] = "lmsPinRefused";
+
+// Runs when the reply's TLS handshake has completed, before any request byte is sent.
+void checkPeer(QNetworkReply *reply)
+{
+    const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
+    const QByteArray der = peer.isNull() ? QByteArray() : peer.toDer();
+    bool allowed = false;
+    try {
+        allowed = ApiPins::allowsConnection(reply->url().host(), der);
+    } catch (...) {
+        // A failure of the check itself never lets the connection through.
+        allowed = false;
+    }
+    if (!allowed && !reply->property(kRefusedProperty).toBool()) {
+        reply->setProperty(kRefusedProperty, true);
+        reply->abort();
+    }
+}
 
 PinSet &activePins()
 {
@@ -67,21 +86,12 @@ bool ApiPins::allowsConnection(const QString &host, QByteArrayView der)
 
 void ApiPins::guard(QNetworkReply *reply)
 {
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, [reply] {
-        const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
-        const QByteArray der = peer.isNull() ? QByteArray() : peer.toDer();
-        bool allowed = false;
-        try {
-            allowed = allowsConnection(reply->url().host(), der);
-        } catch (...) {
-            // A failure of the check itself never lets the connection through.
-            allowed = false;
-        }
-        if (!allowed) {
-            reply->setProperty(kRefusedProperty, true);
-            reply->abort();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [reply] { checkPeer(reply); });
+}
+
+void ApiPins::guard(QNetworkAccessManager *manager)
+{
+    QObject::connect(manager, &QNetworkAccessManager::encrypted, manager, &checkPeer);
 }
 
 bool ApiPins::refusedCertificate(const QNetworkReply *reply)

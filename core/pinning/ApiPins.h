@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace lms {
@@ -43,6 +44,8 @@ public:
     // sent, and aborts the reply when the connection is refused. Every client of ours that may
     // reach the pinned host calls this on each reply.
     static void guard(QNetworkReply *reply);
+    // The same check for every reply `manager` makes, present and future.
+    static void guard(QNetworkAccessManager *manager);
     // True when `guard` aborted the reply: the failure is a "bad certificate".
     static bool refusedCertificate(const QNetworkReply *reply);
 };

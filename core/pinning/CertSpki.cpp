@@ -15,8 +15,7 @@ constexpr std::uint8_t kExplicitVersion = 0xA0;
 void expectTag(const DerNode &node, std::uint8_t tag, const char *field)
 {
     if (node.tag != tag) {
-        throw FormatError(QStringLiteral("Expected %1 tag 0x%2")
-                              .arg(QLatin1String(field), QString::number(tag, 16)));
+        throw FormatError(QStringLiteral("Expected %1 tag 0x%2").arg(QLatin1String(field), QString::number(tag, 16)));
     }
 }
 
@@ -51,9 +50,6 @@ QByteArray CertSpki::extract(QByteArrayView der)
     return spki.encoded.toByteArray();
 }
 
-QByteArray CertSpki::sha256Hex(QByteArrayView der)
-{
-    return crypto::toHex(crypto::sha256(extract(der)));
-}
+QByteArray CertSpki::sha256Hex(QByteArrayView der) { return crypto::toHex(crypto::sha256(extract(der))); }
 
 } // namespace lms

@@ -1,9 +1,9 @@
+#include "TestMain.h"
 #include "errors/Errors.h"
 #include "lms/BuildConfig.h"
 #include "pinning/ApiPins.h"
 #include "pinning/CertSpki.h"
 #include "pinning/DerReader.h"
-#include "TestMain.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +74,8 @@ const TestCerts &certs()
         TestCerts c;
         openssl(args({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days",
                       "2", "-subj", "/CN=api.test", "-keyout", "ec.key", "-outform", "DER", "-out", "ec.der"}));
-        openssl(args({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=api.test",
-                      "-keyout", "rsa.key", "-outform", "DER", "-out", "rsa.der"}));
+        openssl(args({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=api.test", "-keyout",
+                      "rsa.key", "-outform", "DER", "-out", "rsa.der"}));
         openssl(args({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
                       "/CN=old.test", "-keyout", "v1.key", "-out", "v1.csr"}));
         openssl(args({"x509", "-req", "-in", "v1.csr", "-signkey", "v1.key", "-days", "2", "-outform", "DER", "-out",
@@ -179,7 +179,7 @@ TEST(DerReader, ReadsElementsAndRefusesBadLengths)
     struct Case {
         const char *name;
         QByteArray input;
-        int tag;           // expected tag of the first node, or -1 when reading fails
+        int tag;            // expected tag of the first node, or -1 when reading fails
         QByteArray content; // expected content
         const char *error;
     };
@@ -444,16 +444,23 @@ protected:
     }
     void TearDown() override { ApiPins::setPinSet(saved); }
 
+    enum class Guard { reply, manager };
+
     // A GET through a fresh manager, guarded like every client of ours; answers the finished reply.
-    QNetworkReply *get(QNetworkAccessManager &manager)
+    QNetworkReply *get(QNetworkAccessManager &manager, Guard guard = Guard::reply)
     {
+        if (guard == Guard::manager) {
+            ApiPins::guard(&manager);
+        }
         QNetworkRequest request(QUrl(QStringLiteral("https://localhost:%1/api/ping").arg(server->serverPort())));
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         config.setCaCertificates({ca});
         request.setSslConfiguration(config);
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         QNetworkReply *reply = manager.get(request);
-        ApiPins::guard(reply);
+        if (guard == Guard::reply) {
+            ApiPins::guard(reply);
+        }
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished()) {
@@ -484,7 +491,7 @@ TEST_F(PinnedReplyTest, OtherKeyIsAbortedBeforeTheRequestIsSent)
 {
     ApiPins::setPinSet({QStringLiteral("localhost"), {CertSpki::sha256Hex(certs().ec)}});
     QNetworkAccessManager manager;
-    QNetworkReply *reply = get(manager);
+    QNetworkReply *reply = get(manager, Guard::reply);
     EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
     EXPECT_TRUE(ApiPins::refusedCertificate(reply));
     server->waitForPeerClose();
@@ -499,4 +506,27 @@ TEST_F(PinnedReplyTest, UnpinnedHostIsLeftToNormalValidation)
     EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
     EXPECT_EQ(reply->readAll(), "hello");
     EXPECT_FALSE(ApiPins::refusedCertificate(reply));
+}
+
+TEST_F(PinnedReplyTest, ManagerGuardChecksItsReplies)
+{
+    ApiPins::setPinSet({QStringLiteral("localhost"), {CertSpki::sha256Hex(serverCert.toDer())}});
+    {
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = get(manager, Guard::manager);
+        EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+        EXPECT_EQ(reply->readAll(), "hello");
+    }
+    // The first connection ends with its manager; start the second check from a clean slate.
+    server->waitForPeerClose();
+    server->received.clear();
+    server->peerClosed = false;
+
+    ApiPins::setPinSet({QStringLiteral("localhost"), {CertSpki::sha256Hex(certs().ec)}});
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = get(manager, Guard::manager);
+    EXPECT_EQ(reply->error(), QNetworkReply::OperationCanceledError);
+    EXPECT_TRUE(ApiPins::refusedCertificate(reply));
+    server->waitForPeerClose();
+    EXPECT_TRUE(server->received.isEmpty()) << server->received.toStdString();
 }
