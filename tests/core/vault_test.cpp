@@ -3,13 +3,17 @@
 #include "paths/AppPaths.h"
 #include "storage/AppSecrets.h"
 
+#include "StorageTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -18,58 +22,9 @@
 #include <functional>
 
 using namespace lms;
+using namespace lms::test;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-Json parse(const QByteArray &bytes) { return Json::parse(bytes.constBegin(), bytes.constEnd()); }
-
-unsigned modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        return 0;
-    }
-    return info.st_mode & 07777;
-}
-
-// Every file in the folder (temporary files included) with its permission bits.
-std::map<QString, unsigned> modesIn(const QString &folder)
-{
-    std::map<QString, unsigned> modes;
-    const auto entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : entries) {
-        modes[name] = modeOf(folder + QLatin1Char('/') + name);
-    }
-    return modes;
-}
-
-QByteArray keyOf(const AppSecrets &vault) { return *crypto::fromHex(readBytes(vault.keyFile()).trimmed()); }
-
-// Opens a sealed vault file with the given key, independently of the vault's own reader.
-Json openSealed(const Json &file, const QByteArray &key)
-{
-    const auto nonce = crypto::fromHex(QByteArray::fromStdString(file.at("n").get<std::string>()));
-    const auto data = crypto::fromHex(QByteArray::fromStdString(file.at("c").get<std::string>()));
-    const auto plain = crypto::aes256GcmOpen(key, *nonce, *data);
-    if (!plain) {
-        throw std::runtime_error("authentication failed");
-    }
-    return parse(*plain);
-}
 
 Json sealed(int version, const QByteArray &key, const Json &entries)
 {
@@ -79,20 +34,6 @@ Json sealed(int version, const QByteArray &key, const Json &entries)
 }
 
 std::optional<QString> readKey(AppSecrets &vault, const QString &key) { return QCoro::waitFor(vault.read(key)); }
-
-// The error a task ends with, or null. QCoro::waitFor never returns for a task that throws.
-std::exception_ptr failureOf(QCoro::Task<void> &task)
-{
-    std::exception_ptr failure;
-    QCoro::waitFor([&]() -> QCoro::Task<void> {
-        try {
-            co_await task;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }());
-    return failure;
-}
 
 bool isCurrentForm(const Json &file)
 {
@@ -500,4 +441,107 @@ TEST_F(VaultTest, VaultSurvivesAWriterKilledMidWrite)
         interrupted += name.contains(QStringLiteral(".tmp-")) ? 1 : 0;
     }
     RecordProperty("writes_interrupted_by_kill", interrupted);
+}
+
+namespace {
+
+// A stand-in for the macOS registry tool on PATH: answers the platform UUID for exactly the
+// expected arguments. The first call answers late, so the read that starts it finishes after
+// writes queued behind it.
+class MachineIdVaultTest : public VaultTest {
+protected:
+    void SetUp() override
+    {
+        VaultTest::SetUp();
+        ASSERT_TRUE(tools.isValid());
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(tools.path()) + ':' + savedPath);
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", savedPath);
+        VaultTest::TearDown();
+    }
+
+    void installIoreg(const QByteArray &body)
+    {
+        const QString path = tools.filePath(QStringLiteral("ioreg"));
+        writeBytes(path, "#!/bin/sh\n" + body);
+        ASSERT_TRUE(
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+
+    static QByteArray legacyKey(const QByteArray &ns, const QByteArray &material)
+    {
+        return crypto::sha256(QByteArray(AppSecrets::kLegacyLabel.data(), 19) + '|' + ns + '|' + material);
+    }
+
+    QTemporaryDir tools;
+    QByteArray savedPath;
+};
+
+QByteArray answeringIoreg(const QByteArray &beforeAnswer = {})
+{
+    return R"([ "$#" = 3 ] && [ "$1" = "-rd1" ] && [ "$2" = "-c" ] && [ "$3" = "IOPlatformExpertDevice" ] || exit 1
+)" + beforeAnswer
+           + R"(
+echo '+-o Mac  <class IOPlatformExpertDevice, id 0x100000, registered>'
+echo '    "IOPlatformSerialNumber" = "C02XX"'
+echo '    "IOPlatformUUID" = "4C4C4544-0042-3510-8052-B4C04F4A4E32"'
+echo '    "OtherUUID" = "ignored"'
+)";
+}
+
+} // namespace
+
+TEST_F(MachineIdVaultTest, VersionTwoKeyUsesThePlatformUuid)
+{
+    installIoreg(answeringIoreg());
+    auto &vault = AppSecrets::forNamespace(QStringLiteral("user"));
+    const QByteArray key = legacyKey("user", "4C4C4544-0042-3510-8052-B4C04F4A4E32");
+    writeBytes(vault.vaultFile(), QByteArray::fromStdString(sealed(2, key, Json{{"zuvo_lms_token", "mac"}}).dump()));
+
+    EXPECT_EQ(readKey(vault, QStringLiteral("zuvo_lms_token")), QStringLiteral("mac"));
+    EXPECT_TRUE(isCurrentForm(parse(readBytes(vault.vaultFile()))));
+    // With a platform identifier no install id is needed.
+    EXPECT_FALSE(QFileInfo::exists(vault.installIdFile()));
+}
+
+// A read that rewrites an older form waits for the machine identifier; writes queued meanwhile
+// must not be overwritten by the map that read decoded before them.
+TEST_F(MachineIdVaultTest, MigratingReadNeverUndoesWritesThatLandedWhileItWaited)
+{
+    // The first call (the read's) holds its answer until the test releases it.
+    installIoreg(answeringIoreg(R"(if mkdir "$(dirname "$0")/first-call" 2>/dev/null; then
+    while [ ! -e "$(dirname "$0")/release" ]; do sleep 0.02; done
+fi)"));
+    auto &vault = AppSecrets::forNamespace(QStringLiteral("user"));
+    const QByteArray key = legacyKey("user", "4C4C4544-0042-3510-8052-B4C04F4A4E32");
+    writeBytes(vault.vaultFile(), QByteArray::fromStdString(sealed(2, key, Json{{"old", "o"}}).dump()));
+
+    auto read = vault.read(QStringLiteral("old"));
+    for (int polls = 0; !QFileInfo::exists(tools.filePath(QStringLiteral("first-call"))); ++polls) {
+        ASSERT_LT(polls, 6000) << "the read never asked for the machine identifier";
+        QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(10)));
+    }
+    auto first = vault.write(QStringLiteral("first"), QStringLiteral("1"));
+    auto second = vault.write(QStringLiteral("second"), QStringLiteral("2"));
+    QCoro::waitFor(first);
+    QCoro::waitFor(second);
+    writeBytes(tools.filePath(QStringLiteral("release")), {});
+    EXPECT_EQ(QCoro::waitFor(read), QStringLiteral("o"));
+
+    EXPECT_EQ(storedEntries(vault).dump(), (Json{{"old", "o"}, {"first", "1"}, {"second", "2"}}).dump());
+}
+
+TEST_F(MachineIdVaultTest, IoregThatNeverAnswersFallsBackToTheInstallId)
+{
+    installIoreg("exec sleep 60\n");
+    auto &vault = AppSecrets::forNamespace(QStringLiteral("user"));
+    const QByteArray installId = crypto::toHex(crypto::randomBytes(32));
+    writeBytes(vault.installIdFile(), installId);
+    writeBytes(vault.vaultFile(),
+               QByteArray::fromStdString(sealed(2, legacyKey("user", installId), Json{{"k", "v"}}).dump()));
+
+    EXPECT_EQ(readKey(vault, QStringLiteral("k")), QStringLiteral("v"));
 }
