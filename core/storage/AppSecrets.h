@@ -1,0 +1,77 @@
+#pragma once
+
+#include "async/SerialQueue.h"
+#include "text/JsonValues.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+namespace lms {
+
+// A small encrypted store of text values, one file per namespace under the user's
+// application-support area. The file is sealed with AES-256-GCM under a random key kept in
+// a key file beside it; both are owner-only and replaced atomically. Writes of a namespace
+// run one after another through its queue, so read-modify-write cycles never interleave.
+class AppSecrets {
+public:
+    // Names the version-1 vault format inside the key of version-2 files; those files become
+    // unreadable if it ever changes.
+    static constexpr std::string_view kLegacyLabel = "tarnik-lms-vault-v1";
+    static_assert(kLegacyLabel.size() == 19);
+
+    AppSecrets(const AppSecrets &) = delete;
+    AppSecrets &operator=(const AppSecrets &) = delete;
+
+    // The vault of the trimmed namespace ("shared" when blank); one instance per namespace
+    // for the whole run.
+    static AppSecrets &forNamespace(const QString &ns);
+    // The vault of namespace "shared".
+    static AppSecrets &instance();
+
+    [[nodiscard]] QString ns() const { return m_namespace; }
+
+    // The stored text, or none; a vault that cannot be read answers none. Not queued.
+    QCoro::Task<std::optional<QString>> read(QString key);
+    // Stores value under key; completes when the file is written, failing with its error.
+    QCoro::Task<void> write(QString key, QString value);
+    // Removes key; completes when the file is written, failing with its error.
+    QCoro::Task<void> remove(QString key);
+    // Drops the cached vault key so that the next use reads the key file again.
+    void forgetCachedKey();
+
+    // Where the files live. The root is computed at each use from HOME.
+    static QString stableRoot();
+    static QString legacyVaultFile();
+    [[nodiscard]] QString vaultFile() const;
+    [[nodiscard]] QString keyFile() const;
+    [[nodiscard]] QString installIdFile() const;
+
+private:
+    explicit AppSecrets(QString ns);
+
+    [[nodiscard]] QString _file(const QString &name) const;
+    QCoro::Task<Json> _readAll();
+    void _writeAll(const Json &map);
+    Json _encryptMap(const Json &map);
+    static Json _decryptMap(const Json &object, const QByteArray &key);
+    QByteArray _vaultKey();
+    [[nodiscard]] std::optional<QByteArray> _readFileBackedKeyIfPresent() const;
+    QByteArray _fileBackedFallbackKey(const QByteArray &bytes);
+    QCoro::Task<QByteArray> _legacyVaultKey();
+    QCoro::Task<QString> _stableMachineMaterial();
+    static QCoro::Task<QString> _machineId();
+    QString _ensureInstallId();
+    void _migrateLegacyIfNeeded();
+    QCoro::Task<void> _update(QString key, std::optional<QString> value);
+    QCoro::Task<void> _enqueue(std::function<QCoro::Task<void>()> job);
+
+    QString m_namespace;
+    SerialQueue m_queue;
+    std::optional<QByteArray> m_cachedKey;
+};
+
+} // namespace lms

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace lms {
+
+class AppSecrets;
+
+// The session's three credentials in the encrypted vault: the access token (bearer), the
+// refresh token that renews it and the gate secret that keys request signatures. The access
+// token and gate secret are the "hot" ones an idle lock drops; the refresh token outlives it.
+class TokenStore {
+public:
+    static inline const QString kTokenKey = QStringLiteral("zuvo_lms_token");
+    static inline const QString kRefreshKey = QStringLiteral("zuvo_lms_refresh");
+    static inline const QString kGateSecretKey = QStringLiteral("zuvo_lms_gate_secret");
+
+    explicit TokenStore(AppSecrets &vault);
+
+    [[nodiscard]] AppSecrets &vault() const { return *m_vault; }
+
+    QCoro::Task<std::optional<QString>> readToken();
+    QCoro::Task<void> saveToken(QString token);
+    QCoro::Task<std::optional<QString>> readRefreshToken();
+    QCoro::Task<void> saveRefreshToken(QString token);
+    QCoro::Task<std::optional<QString>> readGateSecret();
+    QCoro::Task<void> saveGateSecret(QString secret);
+
+    // True when a non-empty refresh token is stored, so the session can renew without the user.
+    QCoro::Task<bool> canSilentUnlock();
+    // Sign-out: removes all three credentials, then forgets the vault key.
+    QCoro::Task<void> clearToken();
+    // Idle lock: removes the access token and gate secret, keeps the refresh token.
+    QCoro::Task<void> lockHotSecrets();
+
+private:
+    AppSecrets *m_vault;
+};
+
+} // namespace lms
