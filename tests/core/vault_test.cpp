@@ -1,5 +1,6 @@
 #include "crypto/Crypto.h"
 #include "errors/Errors.h"
+#include "lms/BuildConfig.h"
 #include "paths/AppPaths.h"
 #include "storage/AppSecrets.h"
 
@@ -59,9 +60,19 @@ protected:
 TEST_F(VaultTest, FirstRunReadCreatesNothingThenFirstWriteCreatesOwnerOnlyKeyAndVault)
 {
     auto &vault = AppSecrets::forNamespace(QStringLiteral("user"));
-    EXPECT_EQ(vault.vaultFile(), qEnvironmentVariable("HOME") + QStringLiteral("/Library/Application Support/")
-                                     + QFileInfo(AppPaths::applicationSupport()).fileName()
+    const QString bundle = QString::fromUtf8(build::bundleId.data(), qsizetype(build::bundleId.size()));
+    EXPECT_EQ(vault.vaultFile(), qEnvironmentVariable("HOME") + QStringLiteral("/Library/Application Support/") + bundle
                                      + QStringLiteral("/user/secrets.json"));
+    EXPECT_EQ(vault.keyFile(), QFileInfo(vault.vaultFile()).absolutePath() + QStringLiteral("/vault.key"));
+    EXPECT_EQ(vault.installIdFile(), QFileInfo(vault.vaultFile()).absolutePath() + QStringLiteral("/install.id"));
+    {
+        // Without HOME the root falls back to the platform's application-support folder.
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", "");
+        const QString fallback = AppPaths::applicationSupport() + QLatin1Char('/') + bundle;
+        EXPECT_EQ(AppSecrets::stableRoot(), fallback);
+        qputenv("HOME", home);
+    }
 
     EXPECT_EQ(readKey(vault, QStringLiteral("token")), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(AppSecrets::stableRoot()));
@@ -391,6 +402,26 @@ TEST_F(VaultTest, FailedWriteReachesItsCallerAndLaterWritesStillRun)
     const std::map<QString, unsigned> expected{{QStringLiteral("secrets.json"), 0600u},
                                                {QStringLiteral("vault.key"), 0600u}};
     EXPECT_EQ(modesIn(QFileInfo(vault.vaultFile()).absolutePath()), expected);
+}
+
+// When the rewrite of an older form fails, the entries that were read are still answered and
+// the older file stays as it was, to be rewritten later.
+TEST_F(VaultTest, FailedRewriteOfAnOlderFormKeepsItsEntries)
+{
+    auto &vault = AppSecrets::forNamespace(QStringLiteral("user"));
+    const QByteArray plain = R"({"zuvo_lms_refresh":"r"})";
+    writeBytes(vault.vaultFile(), plain);
+    // A folder where the key file should be: no key can be created.
+    ASSERT_TRUE(QDir().mkpath(vault.keyFile()));
+
+    EXPECT_EQ(readKey(vault, QStringLiteral("zuvo_lms_refresh")), QStringLiteral("r"));
+    auto write = vault.write(QStringLiteral("zuvo_lms_token"), QStringLiteral("t"));
+    EXPECT_TRUE(failureOf(write));
+    EXPECT_EQ(readBytes(vault.vaultFile()), plain);
+
+    ASSERT_TRUE(QDir(vault.keyFile()).removeRecursively());
+    QCoro::waitFor(vault.write(QStringLiteral("zuvo_lms_token"), QStringLiteral("t")));
+    EXPECT_EQ(storedEntries(vault).dump(), (Json{{"zuvo_lms_refresh", "r"}, {"zuvo_lms_token", "t"}}).dump());
 }
 
 // A process killed in the middle of a write leaves the old or the new vault, never an empty
