@@ -1,0 +1,290 @@
+#include "api/ApiClient.h"
+
+#include "errors/Errors.h"
+#include "lms/BuildConfig.h"
+#include "pinning/ApiPins.h"
+#include "startup/SessionActivity.h"
+#include "storage/TokenStore.h"
+
+#include <QCoroTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSslCertificate>
+
+namespace lms {
+
+Q_LOGGING_CATEGORY(lcApi, "lms.api")
+
+namespace {
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+bool isRenewalExempt(const QString &path)
+{
+    for (const char *exempt : {"/auth/login", "/auth/register", "/auth/refresh", "/auth/password/set"}) {
+        if (path.contains(QLatin1String(exempt))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool present(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+ApiClientOptions ApiClientOptions::fromBuildSettings()
+{
+    ApiClientOptions options;
+    options.baseUrl = QUrl(fromView(build::apiBaseUrl));
+    options.ssl = QSslConfiguration::defaultConfiguration();
+    const QString extraCa = fromView(build::extraCaFile);
+    if (!extraCa.isEmpty()) {
+        const auto certificates = QSslCertificate::fromPath(extraCa, QSsl::Pem);
+        if (certificates.isEmpty()) {
+            qCWarning(lcApi) << "extra CA file holds no certificate:" << extraCa;
+        }
+        options.ssl.addCaCertificates(certificates);
+    }
+    return options;
+}
+
+ApiClient::ApiClient(TokenStore &tokens, ApiClientOptions options, QObject *parent)
+    : QObject(parent), m_tokens(tokens), m_options(std::move(options)), m_baseUrl(m_options.baseUrl),
+      m_transport(m_options.ssl)
+{
+}
+
+void ApiClient::applyBaseUrl()
+{
+    m_baseUrl = m_options.baseUrl;
+    ApiPins::setPinnedHost(m_baseUrl.host());
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::readAccessToken()
+{
+    co_return co_await m_tokens.readToken();
+}
+
+QCoro::Task<void> ApiClient::lockHotSession()
+{
+    co_await m_tokens.lockHotSecrets();
+}
+
+QCoro::Task<bool> ApiClient::ensureHotSession()
+{
+    const auto token = co_await m_tokens.readToken();
+    const auto gate = co_await m_tokens.readGateSecret();
+    if (present(token) && present(gate)) {
+        co_return true;
+    }
+    if (co_await m_tokens.canSilentUnlock()) {
+        co_return co_await refreshAccessTokenInternal();
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ApiClient::refreshAccessToken()
+{
+    co_return co_await refreshAccessTokenInternal();
+}
+
+QCoro::Task<bool> ApiClient::refreshAccessTokenInternal()
+{
+    const auto refreshToken = co_await m_tokens.readRefreshToken();
+    if (!refreshToken) {
+        co_return false;
+    }
+    m_refreshing = true;
+    try {
+        // Its own exchange, outside the request and failure queues: a renewal never waits
+        // behind the request that needed it.
+        ApiRequest renewal = ApiRequest::withJson("POST", QStringLiteral("/api/auth/refresh"),
+                                                  Json{{"refresh_token", refreshToken->toStdString()}});
+        for (const auto &[name, value] : AppGate::baseHeaders()) {
+            renewal.headers.set(name, value);
+        }
+        const QString path = AppGate::requestPath(HttpTransport::urlFor(m_baseUrl, renewal));
+        for (const auto &[name, value] : AppGate::signedHeaders(
+                 AppGate::bodyForSign(renewal.body).bytes, QString::fromLatin1(renewal.method), path, std::nullopt)) {
+            renewal.headers.set(name, value);
+        }
+        renewal.headers.set("connection", "close");
+        const ApiResponse response = co_await m_transport.transmit(m_baseUrl, renewal, TransportLimits::none());
+
+        const Json &body = response.body;
+        const auto textOf = [&body](const char *key) -> std::optional<QString> {
+            if (!body.is_object()) {
+                return std::nullopt;
+            }
+            const auto it = body.find(key);
+            if (it == body.end() || !it->is_string()) {
+                return std::nullopt;
+            }
+            return jsonText(*it);
+        };
+        const auto token = textOf("token");
+        const auto refresh = textOf("refresh_token");
+        const auto gate = textOf("gate_secret");
+        if (token && refresh && present(gate)) {
+            co_await m_tokens.saveToken(*token);
+            co_await m_tokens.saveRefreshToken(*refresh);
+            co_await m_tokens.saveGateSecret(*gate);
+            m_refreshing = false;
+            co_return true;
+        }
+        m_refreshing = false;
+        co_return false;
+    } catch (...) {
+        m_refreshing = false;
+        throw;
+    }
+}
+
+QCoro::Task<HeaderList> ApiClient::signedRequestHeaders(QString method, QString path, QByteArray bodyBytes)
+{
+    std::optional<QString> gate;
+    if (!AppGate::usesInstallSecret(path)) {
+        SessionActivity::ping();
+        if (!co_await ensureHotSession()) {
+            throw StateError(QStringLiteral("Session gate secret missing. Sign in again."));
+        }
+        gate = co_await m_tokens.readGateSecret();
+    }
+    co_return AppGate::signedHeaders(bodyBytes, method, path, gate);
+}
+
+QCoro::Task<ApiRequest> ApiClient::prepareRequest(ApiRequest request)
+{
+    const std::optional<QByteArray> callerAccept = request.headers.value("accept");
+    for (const auto &[name, value] : AppGate::baseHeaders()) {
+        if (!request.headers.contains(name)) {
+            request.headers.set(name, value);
+        }
+    }
+    const QByteArray bodyBytes = AppGate::bodyForSign(request.body).bytes;
+    const QString path = AppGate::requestPath(HttpTransport::urlFor(m_baseUrl, request));
+
+    std::optional<QString> gate;
+    if (!AppGate::usesInstallSecret(path)) {
+        SessionActivity::ping();
+        if (!co_await ensureHotSession()) {
+            throw ApiException(
+                ApiErrorKind::cancelled, request, std::nullopt,
+                {ApiUnderlyingError::Type::state, QStringLiteral("Session gate secret missing. Sign in again.")},
+                QStringLiteral("Session expired. Sign in again."));
+        }
+        gate = co_await m_tokens.readGateSecret();
+    }
+    HeaderList signing;
+    try {
+        signing = AppGate::signedHeaders(bodyBytes, QString::fromLatin1(request.method), path, gate);
+    } catch (const StateError &e) {
+        throw ApiException(ApiErrorKind::unknown, request, std::nullopt, {ApiUnderlyingError::Type::state, e.message()},
+                           e.message());
+    }
+    for (const auto &[name, value] : signing) {
+        request.headers.set(name, value);
+    }
+    request.headers.set("connection", "close");
+    if (callerAccept) {
+        request.headers.set("accept", *callerAccept);
+    }
+    const auto token = co_await m_tokens.readToken();
+    if (present(token)) {
+        request.headers.set("Authorization", "Bearer " + token->toUtf8());
+    }
+    co_return request;
+}
+
+bool ApiClient::shouldRetry(const ApiException &error)
+{
+    switch (error.kind()) {
+    case ApiErrorKind::connectionError:
+    case ApiErrorKind::connectTimeout:
+    case ApiErrorKind::sendTimeout:
+    case ApiErrorKind::receiveTimeout:
+        return true;
+    default:
+        break;
+    }
+    const ApiUnderlyingError &cause = error.underlying();
+    if (cause.type == ApiUnderlyingError::Type::socket) {
+        return true;
+    }
+    if (cause.type == ApiUnderlyingError::Type::protocol) {
+        const QString text = cause.text.toLower();
+        return text.contains(QLatin1String("connection closed")) || text.contains(QLatin1String("connection reset"))
+            || text.contains(QLatin1String("broken pipe"));
+    }
+    return false;
+}
+
+bool ApiClient::shouldRefresh(const ApiException &error) const
+{
+    return error.status() == 401 && !isRenewalExempt(error.request().path) && !m_refreshing;
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
+{
+    std::optional<ApiException> failure;
+    for (;;) {
+        try {
+            // The request half runs one request at a time, in issue order. The job is a named
+            // function on purpose: GCC 12 destroys a lambda temporary in a co_await twice.
+            const std::function<QCoro::Task<ApiRequest>()> prepare
+                = [this, request] { return prepareRequest(request); };
+            ApiRequest prepared = co_await m_requestQueue.enqueue<ApiRequest>(prepare);
+            ApiResponse response = co_await m_transport.transmit(m_baseUrl, std::move(prepared), m_options.limits);
+            co_return response;
+        } catch (const ApiException &e) {
+            failure = e;
+        }
+        if (!shouldRetry(*failure) || request.retryAttempt >= 2) {
+            break;
+        }
+        const int attempt = request.retryAttempt;
+        qCInfo(lcApi) << "retrying" << request.method << request.path << "after a connection failure, attempt"
+                      << attempt + 1;
+        co_await QCoro::sleepFor(m_options.retryStep * (attempt + 1));
+        request.retryAttempt = attempt + 1;
+    }
+    if (request.replayedAfterRenewal) {
+        throw *failure;
+    }
+    const ApiException initial = *failure;
+    const std::function<QCoro::Task<ApiResponse>()> handle
+        = [this, request, initial] { return handleFailure(request, initial); };
+    ApiResponse response = co_await m_failureQueue.enqueue<ApiResponse>(handle);
+    co_return response;
+}
+
+QCoro::Task<ApiResponse> ApiClient::handleFailure(ApiRequest request, ApiException failure)
+{
+    if (!shouldRefresh(failure)) {
+        throw failure;
+    }
+    try {
+        if (!co_await refreshAccessTokenInternal()) {
+            throw failure;
+        }
+        const auto token = co_await m_tokens.readToken();
+        ApiRequest replay = request;
+        replay.replayedAfterRenewal = true;
+        replay.headers.set("Authorization", "Bearer " + token.value_or(QString()).toUtf8());
+        replay.headers.remove("X-Tarnik-Sign");
+        replay.headers.remove("X-Tarnik-Ts");
+        replay.headers.remove("X-Tarnik-Nonce");
+        co_return co_await send(std::move(replay));
+    } catch (...) {
+        throw failure;
+    }
+}
+
+} // namespace lms

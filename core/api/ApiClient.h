@@ -1,0 +1,75 @@
+#pragma once
+
+#include "api/ApiException.h"
+#include "api/ApiRequest.h"
+#include "api/HttpTransport.h"
+#include "async/SerialQueue.h"
+#include "signing/AppGate.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <optional>
+
+namespace lms {
+
+class TokenStore;
+
+struct ApiClientOptions {
+    QUrl baseUrl;
+    QSslConfiguration ssl;
+    TransportLimits limits;
+    // The pauses before the first and second connection-level retry.
+    std::chrono::milliseconds retryStep{220};
+
+    // The build settings: LMS_API_BASE_URL, the system trust store plus LMS_EXTRA_CA_FILE.
+    static ApiClientOptions fromBuildSettings();
+};
+
+// The one HTTP client of the application for the platform server: signs every request,
+// attaches the access token, pins the API host's key, retries connection failures twice,
+// renews an expired token once and replays the request.
+class ApiClient : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ApiClient(TokenStore &tokens, ApiClientOptions options = ApiClientOptions::fromBuildSettings(),
+                       QObject *parent = nullptr);
+
+    // Sends a request through the whole chain; throws ApiException.
+    QCoro::Task<ApiResponse> send(ApiRequest request);
+
+    void applyBaseUrl();
+    [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
+
+    QCoro::Task<bool> ensureHotSession();
+    QCoro::Task<void> lockHotSession();
+    QCoro::Task<std::optional<QString>> readAccessToken();
+    // The renewal, for the stream proxy's own requests.
+    QCoro::Task<bool> refreshAccessToken();
+    // Signing headers for a request the caller sends itself.
+    QCoro::Task<HeaderList> signedRequestHeaders(QString method, QString path, QByteArray bodyBytes = {});
+
+    [[nodiscard]] bool isRefreshing() const { return m_refreshing; }
+    [[nodiscard]] HttpTransport &transport() { return m_transport; }
+
+    static bool shouldRetry(const ApiException &error);
+    [[nodiscard]] bool shouldRefresh(const ApiException &error) const;
+
+private:
+    QCoro::Task<ApiRequest> prepareRequest(ApiRequest request);
+    QCoro::Task<ApiResponse> handleFailure(ApiRequest request, ApiException failure);
+    QCoro::Task<bool> refreshAccessTokenInternal();
+
+    TokenStore &m_tokens;
+    ApiClientOptions m_options;
+    QUrl m_baseUrl;
+    HttpTransport m_transport;
+    SerialQueue m_requestQueue;
+    SerialQueue m_failureQueue;
+    bool m_refreshing = false;
+};
+
+} // namespace lms

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "api/ApiRequest.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <chrono>
+
+namespace lms {
+
+// Time limits of one exchange: until the connection is up, while the body goes out, and
+// while waiting for or reading the answer. Zero means no limit.
+struct TransportLimits {
+    std::chrono::milliseconds connect{20'000};
+    std::chrono::milliseconds send{600'000};
+    std::chrono::milliseconds receive{600'000};
+
+    static TransportLimits none()
+    {
+        return {std::chrono::milliseconds{0}, std::chrono::milliseconds{0}, std::chrono::milliseconds{0}};
+    }
+};
+
+// Sends one request over HTTPS on a connection of its own and turns every outcome into an
+// ApiResponse (2xx) or an ApiException with its kind. The API host's certificate pin is
+// checked once TLS is established, before any request byte is sent. Redirects are not
+// followed: a redirected request would carry the bearer token and signature elsewhere.
+class HttpTransport : public QObject {
+    Q_OBJECT
+
+public:
+    explicit HttpTransport(QSslConfiguration ssl, QObject *parent = nullptr);
+
+    QCoro::Task<ApiResponse> transmit(QUrl baseUrl, ApiRequest request, TransportLimits limits);
+
+    // The absolute URL of a request: base URL, path and encoded query (or the path itself
+    // when it is an absolute URL).
+    static QUrl urlFor(const QUrl &baseUrl, const ApiRequest &request);
+    // The bytes on the wire: request line, headers, and the body as serialised once.
+    static QByteArray encode(const QUrl &url, const ApiRequest &request);
+
+    [[nodiscard]] const QSslConfiguration &sslConfiguration() const { return m_ssl; }
+
+private:
+    QSslConfiguration m_ssl;
+};
+
+} // namespace lms
