@@ -1,0 +1,181 @@
+#include "session/SessionNotifier.h"
+
+#include "api/ApiClient.h"
+#include "api/ApiMessages.h"
+#include "errors/Errors.h"
+#include "repository/LmsRepository.h"
+#include "session/AppContainer.h"
+#include "startup/SessionActivity.h"
+#include "storage/TokenStore.h"
+
+#include <QLoggingCategory>
+
+namespace lms {
+
+Q_LOGGING_CATEGORY(lcSession, "lms.session")
+
+namespace {
+
+SessionState withError(const QString &error)
+{
+    SessionState s;
+    s.error = error;
+    return s;
+}
+
+} // namespace
+
+SessionNotifier::SessionNotifier(AppContainer &container, QObject *parent) : QObject(parent), m_container(container) { }
+
+void SessionNotifier::setState(SessionState state)
+{
+    m_state = std::move(state);
+    emit stateChanged();
+}
+
+QCoro::Task<void> SessionNotifier::bootstrap()
+{
+    // Cleared after the handler: a coroutine cannot wait inside a catch block.
+    bool clearTokens = false;
+    try {
+        TokenStore &tokens = m_container.tokenStore();
+        ApiClient &api = m_container.apiClient();
+        api.applyBaseUrl();
+        if (!co_await api.ensureHotSession()) {
+            if (co_await tokens.readToken()) {
+                co_await tokens.clearToken();
+            }
+            co_return;
+        }
+        const std::optional<QString> token = co_await tokens.readToken();
+        const UserAccount user = co_await m_container.repository().me();
+        SessionState restored;
+        restored.user = user;
+        restored.token = token;
+        setState(restored);
+        SessionActivity::ping();
+    } catch (const ApiException &e) {
+        const std::optional<int> status = e.status();
+        qCInfo(lcSession) << "session not restored:" << e.what();
+        clearTokens = status == 401 || status == 403;
+    } catch (const std::exception &e) {
+        qCInfo(lcSession) << "session not restored:" << e.what();
+    }
+    if (clearTokens) {
+        try {
+            co_await m_container.tokenStore().clearToken();
+        } catch (const std::exception &e) {
+            qCWarning(lcSession) << "stored tokens could not be cleared:" << e.what();
+        }
+    }
+}
+
+QCoro::Task<std::optional<SendOtpOutcome>> SessionNotifier::sendOtp(QString phone)
+{
+    m_container.apiClient().applyBaseUrl();
+    try {
+        const SendOtpResult result = co_await m_container.repository().sendOtp(phone);
+        SessionState next;
+        next.user = m_state.user;
+        next.token = m_state.token;
+        setState(next);
+        co_return SendOtpOutcome{result.needsName};
+    } catch (const ApiException &e) {
+        setState(withError(ApiMessages::messageFrom(e)));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> SessionNotifier::persistSession(std::optional<QString> gateSecret,
+                                                  std::optional<QString> refreshToken, QString accessToken)
+{
+    if (!gateSecret || gateSecret->isEmpty()) {
+        throw StateError(QStringLiteral("Server did not return a gate secret."));
+    }
+    TokenStore &tokens = m_container.tokenStore();
+    co_await tokens.saveToken(accessToken);
+    if (refreshToken) {
+        co_await tokens.saveRefreshToken(*refreshToken);
+    }
+    co_await tokens.saveGateSecret(*gateSecret);
+}
+
+QCoro::Task<void> SessionNotifier::verifyOtp(QString code, QString name, QString nationalId, QString phone)
+{
+    std::optional<QString> failure;
+    try {
+        const std::optional<QString> givenName = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+        const std::optional<QString> givenId = nationalId.isEmpty() ? std::nullopt : std::optional<QString>(nationalId);
+        const LoginResult result = co_await m_container.repository().verifyOtp(phone, code, givenName, givenId);
+        if (!result.user || result.token.isEmpty()) {
+            setState(withError(QStringLiteral("ورود ناموفق بود.")));
+            co_return;
+        }
+        co_await persistSession(result.gateSecret, result.refreshToken, result.token);
+        SessionState signedIn;
+        signedIn.user = result.user;
+        signedIn.token = result.token;
+        setState(signedIn);
+    } catch (...) {
+        failure = ApiMessages::messageFrom(std::current_exception());
+    }
+    if (failure) {
+        setState(withError(*failure));
+    }
+}
+
+QCoro::Task<void> SessionNotifier::logout()
+{
+    try {
+        co_await m_container.repository().logout();
+    } catch (const std::exception &e) {
+        qCInfo(lcSession) << "logout request failed:" << e.what();
+    } catch (...) {
+        qCInfo(lcSession) << "logout request failed";
+    }
+    try {
+        co_await m_container.tokenStore().clearToken();
+    } catch (const std::exception &e) {
+        qCWarning(lcSession) << "stored tokens could not be cleared:" << e.what();
+    }
+    setState(SessionState{});
+}
+
+void SessionNotifier::applyUser(const UserAccount &account)
+{
+    SessionState next;
+    next.user = account;
+    next.token = m_state.token;
+    setState(next);
+}
+
+QCoro::Task<void> SessionNotifier::lockHotSession()
+{
+    if (!m_state.user) {
+        co_return;
+    }
+    co_await m_container.apiClient().lockHotSession();
+    SessionState locked;
+    locked.user = m_state.user;
+    setState(locked);
+}
+
+QCoro::Task<void> SessionNotifier::unlockHotSession()
+{
+    if (!m_state.user) {
+        co_return;
+    }
+    ApiClient &api = m_container.apiClient();
+    if (co_await api.ensureHotSession()) {
+        SessionState unlocked;
+        unlocked.user = m_state.user;
+        unlocked.token = co_await m_container.tokenStore().readToken();
+        setState(unlocked);
+        SessionActivity::ping();
+        co_return;
+    }
+    co_await m_container.tokenStore().clearToken();
+    setState(SessionState{});
+}
+
+} // namespace lms
