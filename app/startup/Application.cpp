@@ -1,5 +1,8 @@
 #include "startup/Application.h"
 
+#include "services/ImageUploadOptimizer.h"
+#include "session/AppContainer.h"
+#include "session/SessionNotifier.h"
 #include "startup/HostPlatform.h"
 #include "startup/WindowSetup.h"
 
@@ -14,6 +17,20 @@
 namespace lms {
 
 Q_LOGGING_CATEGORY(lcStartup, "lms.startup")
+
+namespace {
+
+// Started without waiting: the router follows the session when the restore ends.
+QCoro::Task<void> restoreSession(SessionNotifier &session)
+{
+    try {
+        co_await session.bootstrap();
+    } catch (const std::exception &e) {
+        qCWarning(lcStartup) << "session restore failed:" << e.what();
+    }
+}
+
+} // namespace
 
 void Application::prepareProcess()
 {
@@ -63,6 +80,10 @@ bool Application::start()
         return false;
     }
     showMainWindow();
+    AppContainer::Options options;
+    options.imageOptimizer = [](const QByteArray &bytes) { return ImageUploadOptimizer::optimizeRawBytes(bytes); };
+    m_container = std::make_unique<AppContainer>(options);
+    restoreSession(m_container->session());
     return true;
 }
 

@@ -14,6 +14,8 @@ class QQuickWindow;
 
 namespace lms {
 
+class AppContainer;
+
 // The application library's entry point. The host creates the application object, hands
 // it here and runs the event loop; everything the student sees starts from start().
 class LMS_APP_EXPORT Application : public QObject {
@@ -33,6 +35,8 @@ public:
     bool start();
 
     [[nodiscard]] QQuickWindow *window() const;
+    // The core services of the run; none on an unsupported computer.
+    [[nodiscard]] AppContainer *container() const { return m_container.get(); }
 
     static constexpr int kWindowWidth = 1280;
     static constexpr int kWindowHeight = 800;
@@ -46,6 +50,7 @@ private:
 
     QGuiApplication &m_app;
     std::function<bool()> m_gate;
+    std::unique_ptr<AppContainer> m_container;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
 };

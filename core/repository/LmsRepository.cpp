@@ -53,7 +53,7 @@ ApiRequest postWithoutBody(const QString &path)
 } // namespace
 
 LmsRepository::LmsRepository(ApiClient &api, JsonCacheStore &jsonCache, MediaCacheStore &mediaCache,
-                             ImageUploadOptimizer optimizer)
+                             ImageOptimizer optimizer)
     : m_api(api), m_jsonCache(jsonCache), m_mediaCache(mediaCache), m_optimizer(std::move(optimizer))
 {
 }

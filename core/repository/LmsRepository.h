@@ -28,14 +28,14 @@ struct SendOtpResult {
 };
 
 // Turns image bytes into the avatar to upload; the application supplies the image codec.
-using ImageUploadOptimizer = std::function<QByteArray(const QByteArray &)>;
+using ImageOptimizer = std::function<QByteArray(const QByteArray &)>;
 
 // The only way pages reach the server: one operation per endpoint, decoded into records.
 // Failures arrive as ApiException (request) or JsonTypeError (malformed answer).
 class LmsRepository {
 public:
     LmsRepository(ApiClient &api, JsonCacheStore &jsonCache, MediaCacheStore &mediaCache,
-                  ImageUploadOptimizer optimizer = {});
+                  ImageOptimizer optimizer = {});
 
     // Courses, learning and playback.
     QCoro::Task<CachedListResult<Course>> catalogCached();
@@ -107,7 +107,7 @@ private:
     ApiClient &m_api;
     JsonCacheStore &m_jsonCache;
     MediaCacheStore &m_mediaCache;
-    ImageUploadOptimizer m_optimizer;
+    ImageOptimizer m_optimizer;
 };
 
 } // namespace lms

@@ -20,7 +20,7 @@ public:
         // Builds the API client's settings; the build settings by default.
         std::function<ApiClientOptions()> apiOptions = [] { return ApiClientOptions::fromBuildSettings(); };
         // Shrinks an avatar before upload; the application supplies the image codec.
-        ImageUploadOptimizer imageOptimizer;
+        ImageOptimizer imageOptimizer;
     };
 
     AppContainer();
