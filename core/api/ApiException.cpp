@@ -1,6 +1,16 @@
 #include "api/ApiException.h"
 
+#include <QRegularExpression>
+
 namespace lms {
+
+QString loggablePath(const QString &path)
+{
+    static const QRegularExpression playbackToken(QStringLiteral("(/playback/)[^/?]+"));
+    QString out = path.section(QLatin1Char('?'), 0, 0);
+    out.replace(playbackToken, QStringLiteral("\\1*"));
+    return out;
+}
 
 ApiException::ApiException(ApiErrorKind kind, ApiRequest request, std::optional<ApiResponse> response,
                            ApiUnderlyingError underlying, QString message)
@@ -8,7 +18,7 @@ ApiException::ApiException(ApiErrorKind kind, ApiRequest request, std::optional<
       m_message(std::move(message))
 {
     // Diagnostics only: method, path and status, never headers (they carry the bearer token).
-    m_what = m_request.method + ' ' + m_request.path.toUtf8();
+    m_what = m_request.method + ' ' + loggablePath(m_request.path).toUtf8();
     if (const auto s = status()) {
         m_what += " -> " + QByteArray::number(*s);
     }

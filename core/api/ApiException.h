@@ -27,6 +27,9 @@ struct ApiUnderlyingError {
     QString text;
 };
 
+// A request path fit for the log: the playback session token in it is masked.
+QString loggablePath(const QString &path);
+
 // The error of every failed server call.
 class ApiException : public std::exception {
 public:
