@@ -1,0 +1,7 @@
+#include "Routes.h"
+
+namespace lms::dev {
+
+void registerSupportRoutes(Router &, ServerContext &) {}
+
+} // namespace lms::dev
