@@ -188,14 +188,14 @@ void registerLearningRoutes(Router &router, ServerContext &context)
         return file.readAll();
     };
     router.add("GET", QStringLiteral("/api/courses/{id}/pdfs/{id}/stream"), Access::SessionSigned,
-               [&](Request &request) {
+               [&, pdfRow, pdfBytes](Request &request) {
         ownedCourse(context, request.userId, request.ids[0]);
         Response response = Response::bytes(pdfBytes(pdfRow(request.ids[0], request.ids[1])), "application/pdf");
         response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
         return response;
     });
     router.add("POST", QStringLiteral("/api/courses/{id}/pdfs/{id}/download-token"), Access::SessionSigned,
-               [&](Request &request) {
+               [&, pdfRow, pdfBytes](Request &request) {
         request.jsonObject();
         ownedCourse(context, request.userId, request.ids[0]);
         const Row pdf = pdfRow(request.ids[0], request.ids[1]);
@@ -211,7 +211,7 @@ void registerLearningRoutes(Router &router, ServerContext &context)
                                    {"expires_in", lifetime}});
     });
     // The short-lived link itself works without signing: the browser or a plain client fetches it.
-    router.add("GET", QStringLiteral("/files/pdf/{token}"), Access::Open, [&](Request &request) {
+    router.add("GET", QStringLiteral("/files/pdf/{token}"), Access::Open, [&, pdfBytes](Request &request) {
         const auto link = db.one(QStringLiteral("SELECT p.* FROM pdf_links k JOIN pdfs p ON p.id = k.pdf_id "
                                                 "WHERE k.token = ? AND k.expires_at > ?"),
                                  {request.params[0], nowSeconds()});
@@ -226,7 +226,7 @@ void registerLearningRoutes(Router &router, ServerContext &context)
     });
 
     // Instructor calls.
-    router.add("GET", QStringLiteral("/api/courses/{id}/call-slotList"), Access::SessionSigned, [&](Request &request) {
+    router.add("GET", QStringLiteral("/api/courses/{id}/call-slots"), Access::SessionSigned, [&](Request &request) {
         ownedCourse(context, request.userId, request.ids[0]);
         Json slotList = Json::array();
         for (const QString &slot : freeSlots(db, request.ids[0])) {
@@ -339,7 +339,7 @@ void registerLearningRoutes(Router &router, ServerContext &context)
         }
         return std::make_tuple(kind, lessonId.value_or(0), faslId.value_or(0));
     };
-    router.add("POST", QStringLiteral("/api/bookmarks"), Access::SessionSigned, [&](Request &request) {
+    router.add("POST", QStringLiteral("/api/bookmarks"), Access::SessionSigned, [&, bookmarkTarget](Request &request) {
         Fields fields(request.jsonObject());
         const auto [kind, lessonId, faslId] = bookmarkTarget(fields);
         const qint64 position = fields.optionalInt("position_seconds", 0, 86400).value_or(0);
@@ -372,7 +372,7 @@ void registerLearningRoutes(Router &router, ServerContext &context)
         }
         return Response::data(bookmarkJson(*db.one(kBookmarkSelect + QStringLiteral("WHERE b.id = ?"), {id})));
     });
-    router.add("POST", QStringLiteral("/api/bookmarks/remove"), Access::SessionSigned, [&](Request &request) {
+    router.add("POST", QStringLiteral("/api/bookmarks/remove"), Access::SessionSigned, [&, bookmarkTarget](Request &request) {
         Fields fields(request.jsonObject());
         const auto [kind, lessonId, faslId] = bookmarkTarget(fields);
         fields.check();
