@@ -108,6 +108,11 @@ quint16 PlatformServer::start()
 bool PlatformServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     Response response = dispatch(request);
+    if (response.body.size() > 256 * 1024 && !socket->property("lms_big_buffers").toBool()) {
+        // Media ranges are megabytes: a larger kernel buffer lets TLS records flow without stalls.
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 * 1024 * 1024);
+        socket->setProperty("lms_big_buffers", true);
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(response.status));
     for (const auto &[name, value] : response.headers) {
