@@ -29,7 +29,7 @@ Row userRow(Database &db, qint64 userId)
 {
     const auto row = db.one(QStringLiteral("SELECT * FROM users WHERE id = ?"), {userId});
     if (!row) {
-        throw HttpError(401, QStringLiteral("Unauthenticated."));
+        throw HttpError(401, QStringLiteral("نشست منقضی شده. دوباره وارد شوید."));
     }
     return *row;
 }
@@ -169,7 +169,7 @@ void registerAuthRoutes(Router &router, ServerContext &context)
                            "refresh_expires_at > ?"),
             {refresh, nowSeconds()});
         if (!session) {
-            throw HttpError(401, QStringLiteral("Unauthenticated."));
+            throw HttpError(401, QStringLiteral("نشست منقضی شده. دوباره وارد شوید."));
         }
         // Rotation: the old access token, refresh token and gate secret stop working at once.
         context.db->exec(QStringLiteral("UPDATE auth_sessions SET revoked = 1 WHERE id = ?"),

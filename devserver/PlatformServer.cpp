@@ -161,8 +161,8 @@ Response PlatformServer::dispatch(const QHttpServerRequest &httpRequest)
             if (!outcome.ok) {
                 logLine(QStringLiteral("401 %1: %2").arg(label, outcome.reason));
                 return Response::message(401, outcome.reason == QLatin1String("access token expired")
-                                                  ? QStringLiteral("Unauthenticated.")
-                                                  : QStringLiteral("Invalid request signature."));
+                                                  ? QStringLiteral("نشست منقضی شده. دوباره وارد شوید.")
+                                                  : QStringLiteral("امضای درخواست معتبر نیست."));
             }
             request.userId = outcome.userId;
             request.authSessionId = outcome.sessionId;

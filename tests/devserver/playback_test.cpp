@@ -112,6 +112,11 @@ TEST_F(DevServerPlayback, MediaIsServedByRangeWith206And416)
     EXPECT_EQ(tail.header("content-range"), "bytes " + QByteArray::number(length - 10) + "-" +
                                                 QByteArray::number(length - 1) + "/" + QByteArray::number(length));
 
+    const Reply whole = client.send("HEAD", mediaUrl);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("content-length"), QByteArray::number(length));
+    EXPECT_TRUE(whole.body.isEmpty());
+
     for (const QByteArray &bad : {"bytes=" + QByteArray::number(length) + "-", QByteArray("bytes=500-100")}) {
         const Reply refused = get(bad);
         EXPECT_EQ(refused.status, 416) << bad.toStdString();
