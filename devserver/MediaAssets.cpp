@@ -133,11 +133,11 @@ QByteArray coverJpeg(const QString &title, const QString &subtitle, const QColor
     font.setPixelSize(height / 9);
     painter.setFont(font);
     const QRect textArea = image.rect().adjusted(width / 14, height / 6, -width / 14, -height / 6);
-    painter.drawText(textArea, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, title);
+    painter.drawText(textArea, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextWordWrap, title);
     font.setBold(false);
     font.setPixelSize(height / 16);
     painter.setFont(font);
-    painter.drawText(textArea, Qt::AlignRight | Qt::AlignBottom | Qt::TextWordWrap, subtitle);
+    painter.drawText(textArea, Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignBottom | Qt::TextWordWrap, subtitle);
     painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -160,7 +160,7 @@ QByteArray pdfDocument(const QString &title, const QStringList &paragraphs)
         QTextDocument document;
         document.setDefaultFont(QFont(QStringLiteral("Vazirmatn"), 12));
         QString html = QStringLiteral("<div dir='rtl'><h1>%1</h1>").arg(title.toHtmlEscaped());
-        for (int page = 0; page < 3; ++page) {
+        for (int page = 0; page < 9; ++page) {
             html += QStringLiteral("<h2>بخش %1</h2>").arg(page + 1);
             for (const QString &paragraph : paragraphs) {
                 html += QStringLiteral("<p style='line-height:160%'>%1</p>").arg(paragraph.toHtmlEscaped());

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QPdfDocument>
+#include <QPdfSelection>
+
 using namespace lms::test;
 
 namespace {
@@ -57,6 +61,18 @@ TEST_F(DevServerLearning, PdfsAreViewOnlyOrDownloadableThroughAShortLivedLink)
                                          {}, {}, {{"Accept", "*/*"}});
         ASSERT_EQ(stream.status, 200) << stream.networkError.toStdString();
         EXPECT_TRUE(stream.body.startsWith("%PDF"));
+        QBuffer pdfBytes;
+        pdfBytes.setData(stream.body);
+        pdfBytes.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&pdfBytes);
+        ASSERT_EQ(document.status(), QPdfDocument::Status::Ready);
+        EXPECT_GE(document.pageCount(), 1);
+        // The Persian text is real text in the document, not pixels.
+        EXPECT_TRUE(document.getAllText(0).text().contains(QStringLiteral("بخش"))) << pdf["title"];
+        if (qEnvironmentVariableIsSet("LMS_DEVSERVER_PDF_PREVIEW")) {
+            document.render(0, QSize(595, 842)).save(qEnvironmentVariable("LMS_DEVSERVER_PDF_PREVIEW"));
+        }
         const Reply link = client.sendJson(
             "POST", QStringLiteral("/api/courses/%1/pdfs/%2/download-token").arg(courseId).arg(pdfId), Json::object());
         if (pdf["is_protected"] == true) {
