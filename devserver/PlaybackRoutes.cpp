@@ -171,8 +171,13 @@ void registerPlaybackRoutes(Router &router, ServerContext &context)
         fields.check();
         const Row session = liveSession(db, request.params[0], request.userId);
         const qint64 now = nowSeconds();
-        // A prefetched session only stays alive until the student actually plays it.
-        if (intOf(session, "is_prefetch") != 0 && !playing && played == 0) {
+        // played_seconds is the time played since the previous heartbeat; the wall clock bounds it.
+        const qint64 allowance = now - intOf(session, "last_seen_at") + 10;
+        const qint64 delta = std::clamp<qint64>(played, 0, std::min<qint64>(allowance, 60));
+        // Until a session has actually played, its heartbeats (a prefetched session's pings, a
+        // player waiting on the resume question) only keep it alive: position 0 must not wipe
+        // the student's progress.
+        if (intOf(session, "played_seconds") == 0 && !playing && delta == 0) {
             db.exec(QStringLiteral("UPDATE playback_sessions SET last_seen_at = ? WHERE token = ?"),
                     {now, request.params[0]});
             return Response::json(Json{{"ok", true}});
@@ -180,12 +185,9 @@ void registerPlaybackRoutes(Router &router, ServerContext &context)
         const qint64 lessonId = intOf(session, "lesson_id");
         const Row lesson = lessonRow(db, lessonId);
         const qint64 duration = intOf(lesson, "duration_seconds");
-        // Watched time counts only what the wall clock allows since the previous report.
-        const qint64 allowance = now - intOf(session, "last_seen_at") + 10;
-        const qint64 delta = std::clamp<qint64>(played - intOf(session, "played_seconds"), 0, allowance);
-        db.exec(QStringLiteral("UPDATE playback_sessions SET last_seen_at = ?, played_seconds = MAX(played_seconds, ?), "
+        db.exec(QStringLiteral("UPDATE playback_sessions SET last_seen_at = ?, played_seconds = played_seconds + ?, "
                                "is_prefetch = 0, expires_at = MAX(expires_at, ?) WHERE token = ?"),
-                {now, played, now + 3600, request.params[0]});
+                {now, delta, now + 3600, request.params[0]});
         db.exec(QStringLiteral("INSERT INTO lesson_progress (user_id, lesson_id, position_seconds, completed, updated_at) "
                                "VALUES (?, ?, ?, 0, ?) ON CONFLICT (user_id, lesson_id) DO UPDATE SET "
                                "position_seconds = excluded.position_seconds, updated_at = excluded.updated_at"),

@@ -152,6 +152,7 @@ TEST_F(DevServerPlayback, HeartbeatsAndCompletionUpdateProgress)
     ASSERT_FALSE(lesson.is_null());
     const qint64 lessonId = lesson["id"].get<qint64>();
     const qint64 courseId = course["id"].get<qint64>();
+    const qint64 watchedBefore = client.send("GET", QStringLiteral("/api/stats")).json()["overview"]["seconds"].get<qint64>();
     const Json session = startPlayback(lessonId);
     const QString token = QString::fromStdString(session["session_token"].get<std::string>());
     const Reply beat = client.sendJson("POST", QStringLiteral("/api/playback/%1/heartbeat").arg(token),
@@ -176,6 +177,20 @@ TEST_F(DevServerPlayback, HeartbeatsAndCompletionUpdateProgress)
     EXPECT_EQ(updated["position_seconds"], 17);
     EXPECT_EQ(detail["continue_lesson_id"], lessonId);
     EXPECT_EQ(startPlayback(lessonId)["resume_seconds"], 17);
+    // Heartbeats report the seconds played since the previous one.
+    EXPECT_EQ(client.send("GET", QStringLiteral("/api/stats")).json()["overview"]["seconds"].get<qint64>(),
+              watchedBefore + 8);
+
+    // A prefetched session's keep-alive pings (position 0, nothing played) leave the progress alone.
+    const Reply prefetched = client.sendJson("POST", QStringLiteral("/api/lessons/%1/playback").arg(lessonId),
+                                             Json{{"prefetch", true}});
+    ASSERT_EQ(prefetched.status, 200);
+    const QString prefetchToken = QString::fromStdString(prefetched.json()["session_token"].get<std::string>());
+    EXPECT_EQ(client.sendJson("POST", QStringLiteral("/api/playback/%1/heartbeat").arg(prefetchToken),
+                              Json{{"position_seconds", 0}, {"played_seconds", 0}, {"is_playing", false}})
+                  .status,
+              200);
+    EXPECT_EQ(lessonNow().second["position_seconds"], 17);
 
     EXPECT_EQ(client.sendJson("POST", QStringLiteral("/api/lessons/%1/complete").arg(lessonId), Json::object()).status,
               200);
