@@ -10,10 +10,20 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace lms::dev;
 
 int main(int argc, char **argv)
 {
+#if defined(__GLIBC__)
+    // Media answers allocate several buffers of megabytes per request (TLS and socket buffers).
+    // Served from the heap and kept there, they cost no fresh page faults on every request.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
     // Covers and PDFs are painted with QtGui; no window is ever shown.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
