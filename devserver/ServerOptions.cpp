@@ -13,6 +13,9 @@
 #ifndef LMS_DEVSERVER_MEDIA_CACHE
 #define LMS_DEVSERVER_MEDIA_CACHE ""
 #endif
+#ifndef LMS_DEV_SERVER_PORT
+#define LMS_DEV_SERVER_PORT "8443"
+#endif
 #ifndef LMS_DEVSERVER_FONT_DIR
 #define LMS_DEVSERVER_FONT_DIR ""
 #endif
@@ -43,9 +46,9 @@ ParsedOptions parseOptions(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The embedded platform server for development and tests."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port, 0 for any free one."),
-                                  QStringLiteral("port"), QStringLiteral("8443"));
-    const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Loopback address or localhost."),
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port, 0 for any free one (default %1).").arg(QStringLiteral(LMS_DEV_SERVER_PORT)),
+                                  QStringLiteral("port"), QStringLiteral(LMS_DEV_SERVER_PORT));
+    const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Loopback address or localhost (default localhost)."),
                                   QStringLiteral("host"), QStringLiteral("localhost"));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Folder of the database and files."),
                                      QStringLiteral("dir"));
@@ -54,14 +57,14 @@ ParsedOptions parseOptions(const QStringList &arguments)
     const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Server private key (PEM)."),
                                  QStringLiteral("file"), devcerts(QStringLiteral("server.key")));
     const QCommandLineOption secret(QStringLiteral("client-secret"),
-                                    QStringLiteral("Install secret, or a file holding it."), QStringLiteral("secret"),
+                                    QStringLiteral("File holding the install secret (or the secret itself, which ps would show)."), QStringLiteral("secret"),
                                     devcerts(QStringLiteral("client_secret.txt")));
-    const QCommandLineOption otp(QStringLiteral("otp"), QStringLiteral("The SMS code every sign-in accepts."),
+    const QCommandLineOption otp(QStringLiteral("otp"), QStringLiteral("The SMS code every sign-in accepts (default 12345)."),
                                  QStringLiteral("code"), QStringLiteral("12345"));
-    const QCommandLineOption ttl(QStringLiteral("access-ttl"), QStringLiteral("Access token lifetime in seconds."),
+    const QCommandLineOption ttl(QStringLiteral("access-ttl"), QStringLiteral("Access token lifetime in seconds (default 900)."),
                                  QStringLiteral("seconds"), QStringLiteral("900"));
     const QCommandLineOption review(QStringLiteral("review-delay"),
-                                    QStringLiteral("Seconds before a bank transfer is approved."),
+                                    QStringLiteral("Seconds before a bank transfer is approved (default 20)."),
                                     QStringLiteral("seconds"), QStringLiteral("20"));
     const QCommandLineOption mediaCache(QStringLiteral("media-cache"),
                                         QStringLiteral("Folder of prebuilt lesson media to copy from."),

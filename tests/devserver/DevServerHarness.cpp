@@ -42,7 +42,7 @@ DevServerProcess::DevServerProcess(const QStringList &extraArgs)
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
                      m_dataDir->path(), QStringLiteral("--cert"), devcertsFile("server.pem"),
                      QStringLiteral("--key"), devcertsFile("server.key"), QStringLiteral("--client-secret"),
-                     m_installSecret};
+                     devcertsFile("client_secret.txt")};
     args << extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
