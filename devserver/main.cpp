@@ -72,7 +72,9 @@ int main(int argc, char **argv)
         registerFileRoutes(server->router(), context);
         server->onTick = [&context] { settleDueReviews(context); };
         const quint16 port = server->start();
-        std::printf("sms code (--otp): %s\ndemo student: %s\n", qPrintable(context.options.otp), kDemoPhone);
+        std::printf("data folder: %s\nsms code (--otp): %s\ndemo student: %s\n",
+                    qPrintable(QDir::toNativeSeparators(context.options.dataDir)), qPrintable(context.options.otp),
+                    kDemoPhone);
         std::printf("listening on https://%s:%u\n", qPrintable(context.options.bind), unsigned(port));
         std::fflush(stdout);
     } catch (const std::exception &error) {
