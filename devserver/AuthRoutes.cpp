@@ -113,8 +113,7 @@ void registerAuthRoutes(Router &router, ServerContext &context)
         const QString phone = readPhone(fields);
         checkClient(fields);
         fields.check(QStringLiteral("شماره موبایل معتبر نیست."));
-        const bool known =
-            context.db->one(QStringLiteral("SELECT id FROM users WHERE phone = ?"), {phone}).has_value();
+        const bool known = context.db->one(QStringLiteral("SELECT id FROM users WHERE phone = ?"), {phone}).has_value();
         std::printf("sms code for %s: %s\n", qPrintable(phone), qPrintable(context.options.otp));
         std::fflush(stdout);
         return Response::json(Json{{"message", "کد ارسال شد."}, {"needs_name", !known}});
@@ -221,8 +220,9 @@ void registerAuthRoutes(Router &router, ServerContext &context)
         if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", 88) || !file.commit()) {
             throw std::runtime_error("cannot store avatar");
         }
-        const auto old = context.db->scalar(QStringLiteral("SELECT avatar_file FROM users WHERE id = ?"),
-                                            {request.userId}).toString();
+        const auto old
+            = context.db->scalar(QStringLiteral("SELECT avatar_file FROM users WHERE id = ?"), {request.userId})
+                  .toString();
         context.db->exec(QStringLiteral("UPDATE users SET avatar_file = ? WHERE id = ?"), {relative, request.userId});
         if (old.startsWith(QLatin1String("avatars/"))) {
             QFile::remove(context.dataPath(QStringLiteral("storage/") + old));

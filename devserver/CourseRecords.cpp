@@ -32,7 +32,8 @@ LessonAccess lessonAccess(const Row &lesson, const Ownership &ownership)
         access.lockReason = QStringLiteral("برای دیدن این جلسه دوره را خریداری کنید.");
     } else if (lesson.value(QStringLiteral("needs_full_payment")).toBool() && !ownership.fullyPaid) {
         access.deniedStatus = 403;
-        access.lockReason = QStringLiteral("این جلسه پس از پرداخت قسط بعدی باز می‌شود.");
+        access.lockReason
+            = QStringLiteral("این جلسه پس از پرداخت قسط بعدی باز می‌شود.");
     } else {
         access.unlocked = true;
     }
@@ -41,10 +42,11 @@ LessonAccess lessonAccess(const Row &lesson, const Ownership &ownership)
 
 Row lessonRow(Database &db, qint64 lessonId)
 {
-    const auto row = db.one(QStringLiteral("SELECT l.*, f.course_id AS course_id, f.title AS fasl_title, "
-                                           "c.title AS course_title FROM lessons l JOIN fasls f ON f.id = l.fasl_id "
-                                           "JOIN courses c ON c.id = f.course_id WHERE l.id = ? AND c.is_published = 1"),
-                            {lessonId});
+    const auto row
+        = db.one(QStringLiteral("SELECT l.*, f.course_id AS course_id, f.title AS fasl_title, "
+                                "c.title AS course_title FROM lessons l JOIN fasls f ON f.id = l.fasl_id "
+                                "JOIN courses c ON c.id = f.course_id WHERE l.id = ? AND c.is_published = 1"),
+                 {lessonId});
     if (!row) {
         notFound(QStringLiteral("جلسه یافت نشد."));
     }
@@ -86,9 +88,10 @@ Json courseJson(ServerContext &context, const QString &origin, qint64 userId, co
     const Ownership ownership = ownershipOf(db, userId, courseId);
 
     QHash<qint64, Row> progress;
-    for (const Row &row : db.all(QStringLiteral("SELECT p.* FROM lesson_progress p JOIN lessons l ON l.id = p.lesson_id "
-                                                "JOIN fasls f ON f.id = l.fasl_id WHERE p.user_id = ? AND f.course_id = ?"),
-                                 {userId, courseId})) {
+    for (const Row &row :
+         db.all(QStringLiteral("SELECT p.* FROM lesson_progress p JOIN lessons l ON l.id = p.lesson_id "
+                               "JOIN fasls f ON f.id = l.fasl_id WHERE p.user_id = ? AND f.course_id = ?"),
+                {userId, courseId})) {
         progress.insert(intOf(row, "lesson_id"), row);
     }
     QSet<qint64> bookmarkedLessons;
@@ -113,11 +116,12 @@ Json courseJson(ServerContext &context, const QString &origin, qint64 userId, co
     QString continueTitle;
     qint64 continuePosition = 0;
     qint64 continueUpdated = -1;
-    for (const Row &fasl : db.all(QStringLiteral("SELECT * FROM fasls WHERE course_id = ? ORDER BY sort_order, id"),
-                                  {courseId})) {
+    for (const Row &fasl :
+         db.all(QStringLiteral("SELECT * FROM fasls WHERE course_id = ? ORDER BY sort_order, id"), {courseId})) {
         Json lessons = Json::array();
-        for (const Row &lesson : db.all(QStringLiteral("SELECT * FROM lessons WHERE fasl_id = ? ORDER BY sort_order, id"),
-                                        {intOf(fasl, "id")})) {
+        for (const Row &lesson :
+             db.all(QStringLiteral("SELECT * FROM lessons WHERE fasl_id = ? ORDER BY sort_order, id"),
+                    {intOf(fasl, "id")})) {
             const qint64 lessonId = intOf(lesson, "id");
             const qint64 duration = intOf(lesson, "duration_seconds");
             const Row p = progress.value(lessonId);
@@ -178,8 +182,8 @@ Json courseJson(ServerContext &context, const QString &origin, qint64 userId, co
     for (qint64 id : bookmarkedFasls) {
         bookmarkedFaslIds.push_back(id);
     }
-    const qint64 coursePercent =
-        weightSum > 0 ? std::clamp<qint64>(std::llround(100.0 * watchedSum / weightSum), 0, 100) : 0;
+    const qint64 coursePercent
+        = weightSum > 0 ? std::clamp<qint64>(std::llround(100.0 * watchedSum / weightSum), 0, 100) : 0;
     return Json{
         {"id", courseId},
         {"title", toJson(textOf(course, "title"))},

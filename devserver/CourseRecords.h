@@ -6,15 +6,13 @@
 namespace lms::dev {
 
 // Whether a student owns a course and whether every instalment of it is paid.
-struct Ownership
-{
+struct Ownership {
     bool owned = false;
     bool fullyPaid = false;
 };
 Ownership ownershipOf(Database &db, qint64 userId, qint64 courseId);
 
-struct LessonAccess
-{
+struct LessonAccess {
     bool unlocked = false;
     int deniedStatus = 0; // 402 not bought, 403 waiting for an instalment
     QString lockReason;

@@ -15,8 +15,7 @@ namespace lms::dev {
 
 using Row = QVariantMap;
 
-class Database
-{
+class Database {
 public:
     explicit Database(const QString &filePath);
     ~Database();

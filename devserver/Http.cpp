@@ -154,7 +154,7 @@ void notFound(const QString &what)
     throw HttpError(404, what.isEmpty() ? QStringLiteral("مورد درخواستی یافت نشد.") : what);
 }
 
-Fields::Fields(Json body) : m_body(std::move(body)) {}
+Fields::Fields(Json body) : m_body(std::move(body)) { }
 
 const Json *Fields::member(const char *key) const
 {

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QUrlQuery>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 
@@ -18,25 +17,23 @@ namespace lms::dev {
 using Json = nlohmann::ordered_json;
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
-struct MultipartPart
-{
+struct MultipartPart {
     QString name;
     std::optional<QString> fileName; // present for file parts
     QByteArray contentType;
     QByteArray data;
 };
 
-struct Request
-{
-    QByteArray method;     // upper case
-    QString path;          // encoded path, no query
+struct Request {
+    QByteArray method; // upper case
+    QString path; // encoded path, no query
     QUrlQuery query;
     HeaderList headers;
     QByteArray body;
-    QString origin;        // "https://host:port" as the client addressed us
-    QList<qint64> ids;     // numeric path parameters in order
-    QStringList params;    // text path parameters in order
-    qint64 userId = 0;     // set for session routes
+    QString origin; // "https://host:port" as the client addressed us
+    QList<qint64> ids; // numeric path parameters in order
+    QStringList params; // text path parameters in order
+    qint64 userId = 0; // set for session routes
     qint64 authSessionId = 0;
 
     QByteArray header(const QByteArray &name) const;
@@ -47,8 +44,7 @@ struct Request
     QList<MultipartPart> multipart() const;
 };
 
-struct Response
-{
+struct Response {
     int status = 200;
     HeaderList headers;
     QByteArray body;
@@ -63,8 +59,7 @@ struct Response
 
 // Thrown by routes for every answer that is not a success: becomes a JSON body with a `message`
 // and, for 422, an `errors` object.
-class HttpError : public std::runtime_error
-{
+class HttpError : public std::runtime_error {
 public:
     HttpError(int status, const QString &message, Json errors = nullptr);
     int status() const { return m_status; }
@@ -82,8 +77,7 @@ private:
 
 // Reads the members of a JSON request body; collects validation failures in the order the
 // members are checked, and check() answers them together as one 422.
-class Fields
-{
+class Fields {
 public:
     explicit Fields(Json body);
 

@@ -141,17 +141,16 @@ void registerLearningRoutes(Router &router, ServerContext &context)
     });
 
     router.add("GET", QStringLiteral("/api/catalog/{id}"), Access::SessionSigned, [&](Request &request) {
-        return Response::data(
-            courseJson(context, request.origin, request.userId, publishedCourse(db, request.ids[0])));
+        return Response::data(courseJson(context, request.origin, request.userId, publishedCourse(db, request.ids[0])));
     });
 
     router.add("GET", QStringLiteral("/api/my-courses"), Access::SessionSigned, [&](Request &request) {
         Json list = Json::array();
-        for (const Row &course : db.all(
-                 QStringLiteral("SELECT c.* FROM courses c WHERE c.is_published = 1 AND EXISTS (SELECT 1 FROM "
-                                "purchases p WHERE p.course_id = c.id AND p.user_id = ? AND p.status IN "
-                                "('paid', 'partial')) ORDER BY c.sort_order, c.id"),
-                 {request.userId})) {
+        for (const Row &course :
+             db.all(QStringLiteral("SELECT c.* FROM courses c WHERE c.is_published = 1 AND EXISTS (SELECT 1 FROM "
+                                   "purchases p WHERE p.course_id = c.id AND p.user_id = ? AND p.status IN "
+                                   "('paid', 'partial')) ORDER BY c.sort_order, c.id"),
+                    {request.userId})) {
             list.push_back(courseJson(context, request.origin, request.userId, course));
         }
         return Response::data(list);
@@ -163,13 +162,13 @@ void registerLearningRoutes(Router &router, ServerContext &context)
         Json list = Json::array();
         for (const Row &pdf : db.all(QStringLiteral("SELECT * FROM pdfs WHERE course_id = ? ORDER BY sort_order, id"),
                                      {request.ids[0]})) {
-            list.push_back(Json{{"id", intOf(pdf, "id")},
-                                {"course_id", intOf(pdf, "course_id")},
-                                {"title", toJson(textOf(pdf, "title"))},
-                                {"is_protected", intOf(pdf, "is_protected") != 0},
-                                {"sort_order", intOf(pdf, "sort_order")},
-                                {"bytes", QFileInfo(context.dataPath(QStringLiteral("files/") +
-                                                                     textOf(pdf, "file"))).size()}});
+            list.push_back(
+                Json{{"id", intOf(pdf, "id")},
+                     {"course_id", intOf(pdf, "course_id")},
+                     {"title", toJson(textOf(pdf, "title"))},
+                     {"is_protected", intOf(pdf, "is_protected") != 0},
+                     {"sort_order", intOf(pdf, "sort_order")},
+                     {"bytes", QFileInfo(context.dataPath(QStringLiteral("files/") + textOf(pdf, "file"))).size()}});
         }
         return Response::data(list);
     });
@@ -189,27 +188,32 @@ void registerLearningRoutes(Router &router, ServerContext &context)
     };
     router.add("GET", QStringLiteral("/api/courses/{id}/pdfs/{id}/stream"), Access::SessionSigned,
                [&, pdfRow, pdfBytes](Request &request) {
-        ownedCourse(context, request.userId, request.ids[0]);
-        Response response = Response::bytes(pdfBytes(pdfRow(request.ids[0], request.ids[1])), "application/pdf");
-        response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
-        return response;
-    });
+                   ownedCourse(context, request.userId, request.ids[0]);
+                   Response response
+                       = Response::bytes(pdfBytes(pdfRow(request.ids[0], request.ids[1])), "application/pdf");
+                   response.headers.append(qMakePair(QByteArray("Cache-Control"), QByteArray("no-store")));
+                   return response;
+               });
     router.add("POST", QStringLiteral("/api/courses/{id}/pdfs/{id}/download-token"), Access::SessionSigned,
                [&, pdfRow, pdfBytes](Request &request) {
-        request.jsonObject();
-        ownedCourse(context, request.userId, request.ids[0]);
-        const Row pdf = pdfRow(request.ids[0], request.ids[1]);
-        if (intOf(pdf, "is_protected") != 0) {
-            throw HttpError(403, QStringLiteral("این فایل فقط قابل مشاهده است و دانلود نمی‌شود."));
-        }
-        const QString token = randomHex(24);
-        const int lifetime = 300;
-        db.exec(QStringLiteral("INSERT INTO pdf_links (token, pdf_id, user_id, expires_at) VALUES (?, ?, ?, ?)"),
-                {token, intOf(pdf, "id"), request.userId, nowSeconds() + lifetime});
-        return Response::data(Json{{"url", toJson(request.origin + QStringLiteral("/files/pdf/") + token)},
-                                   {"token", toJson(token)},
-                                   {"expires_in", lifetime}});
-    });
+                   request.jsonObject();
+                   ownedCourse(context, request.userId, request.ids[0]);
+                   const Row pdf = pdfRow(request.ids[0], request.ids[1]);
+                   if (intOf(pdf, "is_protected") != 0) {
+                       throw HttpError(
+                           403,
+                           QStringLiteral(
+                               "این فایل فقط قابل مشاهده است و دانلود نمی‌شود."));
+                   }
+                   const QString token = randomHex(24);
+                   const int lifetime = 300;
+                   db.exec(
+                       QStringLiteral("INSERT INTO pdf_links (token, pdf_id, user_id, expires_at) VALUES (?, ?, ?, ?)"),
+                       {token, intOf(pdf, "id"), request.userId, nowSeconds() + lifetime});
+                   return Response::data(Json{{"url", toJson(request.origin + QStringLiteral("/files/pdf/") + token)},
+                                              {"token", toJson(token)},
+                                              {"expires_in", lifetime}});
+               });
     // The short-lived link itself works without signing: the browser or a plain client fetches it.
     router.add("GET", QStringLiteral("/files/pdf/{token}"), Access::Open, [&, pdfBytes](Request &request) {
         const auto link = db.one(QStringLiteral("SELECT p.* FROM pdf_links k JOIN pdfs p ON p.id = k.pdf_id "
@@ -220,8 +224,8 @@ void registerLearningRoutes(Router &router, ServerContext &context)
         }
         Response response = Response::bytes(pdfBytes(*link), "application/pdf");
         response.headers.append(qMakePair(QByteArray("Content-Disposition"),
-                                          QByteArray("attachment; filename=\"course-") +
-                                              QByteArray::number(intOf(*link, "id")) + ".pdf\""));
+                                          QByteArray("attachment; filename=\"course-")
+                                              + QByteArray::number(intOf(*link, "id")) + ".pdf\""));
         return response;
     });
 
@@ -238,32 +242,34 @@ void registerLearningRoutes(Router &router, ServerContext &context)
         "SELECT b.*, c.title AS course_title FROM call_bookings b JOIN courses c ON c.id = b.course_id ");
     router.add("GET", QStringLiteral("/api/courses/{id}/call-bookings"), Access::SessionSigned,
                [&, bookingSelect](Request &request) {
-        ownedCourse(context, request.userId, request.ids[0]);
-        Json list = Json::array();
-        for (const Row &row : db.all(bookingSelect + QStringLiteral("WHERE b.user_id = ? AND b.course_id = ? "
-                                                                    "ORDER BY b.starts_at"),
-                                     {request.userId, request.ids[0]})) {
-            list.push_back(bookingJson(row));
-        }
-        return Response::data(list);
-    });
-    router.add("POST", QStringLiteral("/api/courses/{id}/call-bookings"), Access::SessionSigned,
-               [&, bookingSelect](Request &request) {
-        Fields fields(request.jsonObject());
-        const QString startsAt = fields.requiredText("starts_at", 10, 40);
-        fields.check();
-        ownedCourse(context, request.userId, request.ids[0]);
-        if (!freeSlots(db, request.ids[0]).contains(startsAt)) {
-            throw HttpError(422, QStringLiteral("این زمان آزاد نیست. زمان دیگری انتخاب کنید."),
-                            Json{{"starts_at", Json::array({"این زمان آزاد نیست. زمان دیگری انتخاب کنید."})}});
-        }
-        const QDateTime start = QDateTime::fromString(startsAt, Qt::ISODate);
-        const qint64 id = db.insert(
-            QStringLiteral("INSERT INTO call_bookings (user_id, course_id, starts_at, ends_at, created_at) "
-                           "VALUES (?, ?, ?, ?, ?)"),
-            {request.userId, request.ids[0], startsAt, start.addSecs(1800).toString(Qt::ISODate), nowSeconds()});
-        return Response::data(bookingJson(*db.one(bookingSelect + QStringLiteral("WHERE b.id = ?"), {id})), 201);
-    });
+                   ownedCourse(context, request.userId, request.ids[0]);
+                   Json list = Json::array();
+                   for (const Row &row : db.all(bookingSelect
+                                                    + QStringLiteral("WHERE b.user_id = ? AND b.course_id = ? "
+                                                                     "ORDER BY b.starts_at"),
+                                                {request.userId, request.ids[0]})) {
+                       list.push_back(bookingJson(row));
+                   }
+                   return Response::data(list);
+               });
+    router.add(
+        "POST", QStringLiteral("/api/courses/{id}/call-bookings"), Access::SessionSigned,
+        [&, bookingSelect](Request &request) {
+            Fields fields(request.jsonObject());
+            const QString startsAt = fields.requiredText("starts_at", 10, 40);
+            fields.check();
+            ownedCourse(context, request.userId, request.ids[0]);
+            if (!freeSlots(db, request.ids[0]).contains(startsAt)) {
+                throw HttpError(422, QStringLiteral("این زمان آزاد نیست. زمان دیگری انتخاب کنید."),
+                                Json{{"starts_at", Json::array({"این زمان آزاد نیست. زمان دیگری انتخاب کنید."})}});
+            }
+            const QDateTime start = QDateTime::fromString(startsAt, Qt::ISODate);
+            const qint64 id = db.insert(
+                QStringLiteral("INSERT INTO call_bookings (user_id, course_id, starts_at, ends_at, created_at) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {request.userId, request.ids[0], startsAt, start.addSecs(1800).toString(Qt::ISODate), nowSeconds()});
+            return Response::data(bookingJson(*db.one(bookingSelect + QStringLiteral("WHERE b.id = ?"), {id})), 201);
+        });
 
     // Notes.
     router.add("GET", QStringLiteral("/api/notes"), Access::SessionSigned, [&](Request &request) {
@@ -316,8 +322,9 @@ void registerLearningRoutes(Router &router, ServerContext &context)
     // Bookmarks.
     router.add("GET", QStringLiteral("/api/bookmarks"), Access::SessionSigned, [&](Request &request) {
         Json list = Json::array();
-        for (const Row &row : db.all(kBookmarkSelect + QStringLiteral("WHERE b.user_id = ? ORDER BY b.created_at DESC, "
-                                                                      "b.id DESC"),
+        for (const Row &row : db.all(kBookmarkSelect
+                                         + QStringLiteral("WHERE b.user_id = ? ORDER BY b.created_at DESC, "
+                                                          "b.id DESC"),
                                      {request.userId})) {
             list.push_back(bookmarkJson(row));
         }
@@ -354,8 +361,8 @@ void registerLearningRoutes(Router &router, ServerContext &context)
             }
             courseId = fasl->value(QStringLiteral("course_id")).toLongLong();
         }
-        const QString match = kind == QLatin1String("lesson") ? QStringLiteral("lesson_id = ?")
-                                                               : QStringLiteral("fasl_id = ?");
+        const QString match
+            = kind == QLatin1String("lesson") ? QStringLiteral("lesson_id = ?") : QStringLiteral("fasl_id = ?");
         const QVariant target = kind == QLatin1String("lesson") ? lessonId : faslId;
         auto existing = db.one(QStringLiteral("SELECT id FROM bookmarks WHERE user_id = ? AND kind = ? AND ") + match,
                                {request.userId, kind, target});
@@ -372,19 +379,20 @@ void registerLearningRoutes(Router &router, ServerContext &context)
         }
         return Response::data(bookmarkJson(*db.one(kBookmarkSelect + QStringLiteral("WHERE b.id = ?"), {id})));
     });
-    router.add("POST", QStringLiteral("/api/bookmarks/remove"), Access::SessionSigned, [&, bookmarkTarget](Request &request) {
-        Fields fields(request.jsonObject());
-        const auto [kind, lessonId, faslId] = bookmarkTarget(fields);
-        fields.check();
-        if (kind == QLatin1String("lesson")) {
-            db.exec(QStringLiteral("DELETE FROM bookmarks WHERE user_id = ? AND kind = 'lesson' AND lesson_id = ?"),
-                    {request.userId, lessonId});
-        } else {
-            db.exec(QStringLiteral("DELETE FROM bookmarks WHERE user_id = ? AND kind = 'fasl' AND fasl_id = ?"),
-                    {request.userId, faslId});
-        }
-        return Response::json(Json{{"message", "نشان حذف شد."}});
-    });
+    router.add(
+        "POST", QStringLiteral("/api/bookmarks/remove"), Access::SessionSigned, [&, bookmarkTarget](Request &request) {
+            Fields fields(request.jsonObject());
+            const auto [kind, lessonId, faslId] = bookmarkTarget(fields);
+            fields.check();
+            if (kind == QLatin1String("lesson")) {
+                db.exec(QStringLiteral("DELETE FROM bookmarks WHERE user_id = ? AND kind = 'lesson' AND lesson_id = ?"),
+                        {request.userId, lessonId});
+            } else {
+                db.exec(QStringLiteral("DELETE FROM bookmarks WHERE user_id = ? AND kind = 'fasl' AND fasl_id = ?"),
+                        {request.userId, faslId});
+            }
+            return Response::json(Json{{"message", "نشان حذف شد."}});
+        });
 
     // Statistics of the last 30 days.
     router.add("GET", QStringLiteral("/api/stats"), Access::SessionSigned, [&](Request &request) {
@@ -415,17 +423,18 @@ void registerLearningRoutes(Router &router, ServerContext &context)
         }
         Json courses = Json::array();
         qint64 completions = 0;
-        for (const Row &row : db.all(
-                 QStringLiteral("SELECT c.id, c.title, (SELECT COUNT(*) FROM lessons l JOIN fasls f ON f.id = l.fasl_id "
-                                "WHERE f.course_id = c.id) AS total_lessons, (SELECT COUNT(*) FROM lesson_progress p "
-                                "JOIN lessons l ON l.id = p.lesson_id JOIN fasls f ON f.id = l.fasl_id WHERE "
-                                "f.course_id = c.id AND p.user_id = ? AND p.completed = 1) AS completed_lessons, "
-                                "(SELECT COALESCE(SUM(w.seconds), 0) FROM watch_days w JOIN lessons l ON l.id = "
-                                "w.lesson_id JOIN fasls f ON f.id = l.fasl_id WHERE f.course_id = c.id AND "
-                                "w.user_id = ?) AS seconds FROM courses c WHERE EXISTS (SELECT 1 FROM purchases p "
-                                "WHERE p.course_id = c.id AND p.user_id = ? AND p.status IN ('paid', 'partial')) "
-                                "ORDER BY c.sort_order"),
-                 {request.userId, request.userId, request.userId})) {
+        for (const Row &row :
+             db.all(QStringLiteral(
+                        "SELECT c.id, c.title, (SELECT COUNT(*) FROM lessons l JOIN fasls f ON f.id = l.fasl_id "
+                        "WHERE f.course_id = c.id) AS total_lessons, (SELECT COUNT(*) FROM lesson_progress p "
+                        "JOIN lessons l ON l.id = p.lesson_id JOIN fasls f ON f.id = l.fasl_id WHERE "
+                        "f.course_id = c.id AND p.user_id = ? AND p.completed = 1) AS completed_lessons, "
+                        "(SELECT COALESCE(SUM(w.seconds), 0) FROM watch_days w JOIN lessons l ON l.id = "
+                        "w.lesson_id JOIN fasls f ON f.id = l.fasl_id WHERE f.course_id = c.id AND "
+                        "w.user_id = ?) AS seconds FROM courses c WHERE EXISTS (SELECT 1 FROM purchases p "
+                        "WHERE p.course_id = c.id AND p.user_id = ? AND p.status IN ('paid', 'partial')) "
+                        "ORDER BY c.sort_order"),
+                    {request.userId, request.userId, request.userId})) {
             completions += intOf(row, "completed_lessons");
             courses.push_back(Json{{"id", intOf(row, "id")},
                                    {"title", toJson(textOf(row, "title"))},

@@ -20,10 +20,8 @@ namespace lms::dev::media {
 const QList<LessonMedia> &lessonMedia()
 {
     static const QList<LessonMedia> list{
-        {QStringLiteral("lesson-a.ts"), 40, true},
-        {QStringLiteral("lesson-b.mp4"), 45, false},
-        {QStringLiteral("lesson-c.ts"), 30, true},
-        {QStringLiteral("lesson-d.mp4"), 35, false},
+        {QStringLiteral("lesson-a.ts"), 40, true},     {QStringLiteral("lesson-b.mp4"), 45, false},
+        {QStringLiteral("lesson-c.ts"), 30, true},     {QStringLiteral("lesson-d.mp4"), 35, false},
         {QStringLiteral("lesson-long.ts"), 300, true},
     };
     return list;
@@ -40,15 +38,21 @@ QString runFfmpeg(const LessonMedia &media, const QString &target, const QString
         drawText.replace(QStringLiteral("drawtext="), QStringLiteral("drawtext=fontfile=%1:").arg(font));
     }
     const QString partial = target + QStringLiteral(".part");
-    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("testsrc2=size=320x180:rate=15"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                     QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100"),
-                     QStringLiteral("-t"), QString::number(media.seconds), QStringLiteral("-vf"), drawText,
-                     QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                     QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("30"), QStringLiteral("-b:v"),
-                     QStringLiteral("300k"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                     QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("64k")};
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),        QStringLiteral("-y"),
+                     QStringLiteral("-f"),           QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),           QStringLiteral("testsrc2=size=320x180:rate=15"),
+                     QStringLiteral("-f"),           QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),           QStringLiteral("sine=frequency=440:sample_rate=44100"),
+                     QStringLiteral("-t"),           QString::number(media.seconds),
+                     QStringLiteral("-vf"),          drawText,
+                     QStringLiteral("-c:v"),         QStringLiteral("libx264"),
+                     QStringLiteral("-preset"),      QStringLiteral("ultrafast"),
+                     QStringLiteral("-g"),           QStringLiteral("30"),
+                     QStringLiteral("-b:v"),         QStringLiteral("300k"),
+                     QStringLiteral("-pix_fmt"),     QStringLiteral("yuv420p"),
+                     QStringLiteral("-c:a"),         QStringLiteral("aac"),
+                     QStringLiteral("-b:a"),         QStringLiteral("64k")};
     if (media.mpegTs) {
         args << QStringLiteral("-f") << QStringLiteral("mpegts");
     } else {

@@ -10,8 +10,7 @@
 // Nothing of it is committed; it is made into the data folder when missing.
 namespace lms::dev::media {
 
-struct LessonMedia
-{
+struct LessonMedia {
     QString file;
     int seconds;
     bool mpegTs;

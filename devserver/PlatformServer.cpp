@@ -18,23 +18,31 @@ namespace {
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "UNKNOWN";
     }
 }
 
 // Paths a client signs with the install secret; anything else under /api/ needs a session.
 bool usesInstallSecret(const QString &path)
 {
-    return path == QLatin1String("/api/auth/bootstrap") || path == QLatin1String("/api/auth/otp/send") ||
-           path == QLatin1String("/api/auth/otp/verify") || path == QLatin1String("/api/auth/refresh") ||
-           path.startsWith(QLatin1String("/tools/ffmpeg/"));
+    return path == QLatin1String("/api/auth/bootstrap") || path == QLatin1String("/api/auth/otp/send")
+        || path == QLatin1String("/api/auth/otp/verify") || path == QLatin1String("/api/auth/refresh")
+        || path.startsWith(QLatin1String("/tools/ffmpeg/"));
 }
 
 void logLine(const QString &line)
@@ -118,13 +126,12 @@ bool PlatformServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     for (const auto &[name, value] : response.headers) {
         responder.writeHeader(name, value);
     }
-    responder.writeHeader("Content-Length",
-                          QByteArray::number(response.contentLength.value_or(response.body.size())));
+    responder.writeHeader("Content-Length", QByteArray::number(response.contentLength.value_or(response.body.size())));
     responder.writeBody(response.body);
     return true;
 }
 
-void PlatformServer::missingHandler(const QHttpServerRequest &, QTcpSocket *) {}
+void PlatformServer::missingHandler(const QHttpServerRequest &, QTcpSocket *) { }
 
 Response PlatformServer::dispatch(const QHttpServerRequest &httpRequest)
 {
@@ -160,16 +167,18 @@ Response PlatformServer::dispatch(const QHttpServerRequest &httpRequest)
             const RequestVerifier::Outcome outcome = m_verifier.verify(request, *access);
             if (!outcome.ok) {
                 logLine(QStringLiteral("401 %1: %2").arg(label, outcome.reason));
-                return Response::message(401, outcome.reason == QLatin1String("access token expired")
-                                                  ? QStringLiteral("نشست منقضی شده. دوباره وارد شوید.")
-                                                  : QStringLiteral("امضای درخواست معتبر نیست."));
+                return Response::message(401,
+                                         outcome.reason == QLatin1String("access token expired")
+                                             ? QStringLiteral("نشست منقضی شده. دوباره وارد شوید.")
+                                             : QStringLiteral("امضای درخواست معتبر نیست."));
             }
             request.userId = outcome.userId;
             request.authSessionId = outcome.sessionId;
         }
         if (match.route == nullptr) {
             if (match.pathKnown) {
-                return Response::message(405, QStringLiteral("این روش درخواست پشتیبانی نمی‌شود."));
+                return Response::message(
+                    405, QStringLiteral("این روش درخواست پشتیبانی نمی‌شود."));
             }
             return Response::message(404, QStringLiteral("مورد درخواستی یافت نشد."));
         }

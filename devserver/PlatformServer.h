@@ -12,8 +12,7 @@ namespace lms::dev {
 
 // The HTTPS front: TLS set-up, body limits, verification by route access class, dispatch to the
 // route inside one database transaction, and JSON error answers. Routes answer synchronously.
-class PlatformServer : public QAbstractHttpServer
-{
+class PlatformServer : public QAbstractHttpServer {
     Q_OBJECT
 
 public:

@@ -18,11 +18,9 @@ qint64 intOf(const Row &row, const char *key)
 }
 
 // Lesson files stay mapped for the life of the process: range answers point into the mapping.
-class MediaFiles
-{
+class MediaFiles {
 public:
-    struct Mapped
-    {
+    struct Mapped {
         std::unique_ptr<QFile> file;
         const uchar *data = nullptr;
         qint64 size = 0;
@@ -53,8 +51,7 @@ private:
 
 constexpr qint64 kMaxRangeBytes = 8 * 1024 * 1024;
 
-struct ByteRange
-{
+struct ByteRange {
     qint64 first = 0;
     qint64 last = 0;
     bool partial = false;
@@ -96,8 +93,8 @@ ByteRange parseRange(const QByteArray &header, qint64 length)
 
 Row liveSession(Database &db, const QString &token, qint64 userId)
 {
-    const auto session = db.one(QStringLiteral("SELECT * FROM playback_sessions WHERE token = ? AND user_id = ?"),
-                                {token, userId});
+    const auto session
+        = db.one(QStringLiteral("SELECT * FROM playback_sessions WHERE token = ? AND user_id = ?"), {token, userId});
     if (!session) {
         notFound(QStringLiteral("جلسهٔ پخش یافت نشد."));
     }
@@ -109,8 +106,8 @@ Row liveSession(Database &db, const QString &token, qint64 userId)
 
 void requireUnlocked(Database &db, qint64 userId, const Row &lesson)
 {
-    const LessonAccess access =
-        lessonAccess(lesson, ownershipOf(db, userId, lesson.value(QStringLiteral("course_id")).toLongLong()));
+    const LessonAccess access
+        = lessonAccess(lesson, ownershipOf(db, userId, lesson.value(QStringLiteral("course_id")).toLongLong()));
     if (!access.unlocked) {
         throw HttpError(access.deniedStatus, access.lockReason);
     }
@@ -123,45 +120,48 @@ void registerPlaybackRoutes(Router &router, ServerContext &context)
     Database &db = *context.db;
     auto files = std::make_shared<MediaFiles>();
 
-    router.add("POST", QStringLiteral("/api/lessons/{id}/playback"), Access::SessionSigned, [&, files](Request &request) {
-        Fields fields(request.jsonObject());
-        const bool prefetch = fields.optionalBool("prefetch");
-        fields.check();
-        const Row lesson = lessonRow(db, request.ids[0]);
-        requireUnlocked(db, request.userId, lesson);
-        const QString mediaFile = lesson.value(QStringLiteral("media_file")).toString();
-        if (mediaFile.isEmpty()) {
-            throw HttpError(422, QStringLiteral("این جلسه ویدیو ندارد."));
-        }
-        const MediaFiles::Mapped *mapped = files->open(context.dataPath(QStringLiteral("media/") + mediaFile));
-        if (mapped == nullptr) {
-            throw std::runtime_error("lesson media missing: " + mediaFile.toStdString());
-        }
-        const qint64 now = nowSeconds();
-        const QString token = randomHex(24);
-        const qint64 expiresAt = now + 4 * 3600;
-        db.exec(QStringLiteral("INSERT INTO playback_sessions (token, user_id, lesson_id, created_at, expires_at, "
-                               "last_seen_at, is_prefetch) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {token, request.userId, request.ids[0], now, expiresAt, now, prefetch});
-        const auto progress = db.one(QStringLiteral("SELECT * FROM lesson_progress WHERE user_id = ? AND lesson_id = ?"),
-                                     {request.userId, request.ids[0]});
-        const qint64 duration = intOf(lesson, "duration_seconds");
-        qint64 resume = progress ? intOf(*progress, "position_seconds") : 0;
-        if ((progress && intOf(*progress, "completed") != 0) || resume < 5 || (duration > 0 && resume >= duration - 8)) {
-            resume = 0;
-        }
-        return Response::json(Json{
-            {"session_token", toJson(token)},
-            {"lesson_id", request.ids[0]},
-            {"plaintext_length", mapped->size},
-            {"watermark_extra", 0},
-            {"media_url", toJson(request.origin + QStringLiteral("/api/playback/%1/media").arg(token))},
-            {"expires_at", toJson(isoTime(expiresAt))},
-            {"is_mpeg_ts", intOf(lesson, "is_mpeg_ts") != 0},
-            {"resume_seconds", resume},
-            {"prefetch", prefetch},
+    router.add(
+        "POST", QStringLiteral("/api/lessons/{id}/playback"), Access::SessionSigned, [&, files](Request &request) {
+            Fields fields(request.jsonObject());
+            const bool prefetch = fields.optionalBool("prefetch");
+            fields.check();
+            const Row lesson = lessonRow(db, request.ids[0]);
+            requireUnlocked(db, request.userId, lesson);
+            const QString mediaFile = lesson.value(QStringLiteral("media_file")).toString();
+            if (mediaFile.isEmpty()) {
+                throw HttpError(422, QStringLiteral("این جلسه ویدیو ندارد."));
+            }
+            const MediaFiles::Mapped *mapped = files->open(context.dataPath(QStringLiteral("media/") + mediaFile));
+            if (mapped == nullptr) {
+                throw std::runtime_error("lesson media missing: " + mediaFile.toStdString());
+            }
+            const qint64 now = nowSeconds();
+            const QString token = randomHex(24);
+            const qint64 expiresAt = now + 4 * 3600;
+            db.exec(QStringLiteral("INSERT INTO playback_sessions (token, user_id, lesson_id, created_at, expires_at, "
+                                   "last_seen_at, is_prefetch) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {token, request.userId, request.ids[0], now, expiresAt, now, prefetch});
+            const auto progress
+                = db.one(QStringLiteral("SELECT * FROM lesson_progress WHERE user_id = ? AND lesson_id = ?"),
+                         {request.userId, request.ids[0]});
+            const qint64 duration = intOf(lesson, "duration_seconds");
+            qint64 resume = progress ? intOf(*progress, "position_seconds") : 0;
+            if ((progress && intOf(*progress, "completed") != 0) || resume < 5
+                || (duration > 0 && resume >= duration - 8)) {
+                resume = 0;
+            }
+            return Response::json(Json{
+                {"session_token", toJson(token)},
+                {"lesson_id", request.ids[0]},
+                {"plaintext_length", mapped->size},
+                {"watermark_extra", 0},
+                {"media_url", toJson(request.origin + QStringLiteral("/api/playback/%1/media").arg(token))},
+                {"expires_at", toJson(isoTime(expiresAt))},
+                {"is_mpeg_ts", intOf(lesson, "is_mpeg_ts") != 0},
+                {"resume_seconds", resume},
+                {"prefetch", prefetch},
+            });
         });
-    });
 
     router.add("POST", QStringLiteral("/api/playback/{token}/heartbeat"), Access::SessionSigned, [&](Request &request) {
         Fields fields(request.jsonObject());
@@ -188,10 +188,11 @@ void registerPlaybackRoutes(Router &router, ServerContext &context)
         db.exec(QStringLiteral("UPDATE playback_sessions SET last_seen_at = ?, played_seconds = played_seconds + ?, "
                                "is_prefetch = 0, expires_at = MAX(expires_at, ?) WHERE token = ?"),
                 {now, delta, now + 3600, request.params[0]});
-        db.exec(QStringLiteral("INSERT INTO lesson_progress (user_id, lesson_id, position_seconds, completed, updated_at) "
-                               "VALUES (?, ?, ?, 0, ?) ON CONFLICT (user_id, lesson_id) DO UPDATE SET "
-                               "position_seconds = excluded.position_seconds, updated_at = excluded.updated_at"),
-                {request.userId, lessonId, duration > 0 ? std::min(position, duration) : position, now});
+        db.exec(
+            QStringLiteral("INSERT INTO lesson_progress (user_id, lesson_id, position_seconds, completed, updated_at) "
+                           "VALUES (?, ?, ?, 0, ?) ON CONFLICT (user_id, lesson_id) DO UPDATE SET "
+                           "position_seconds = excluded.position_seconds, updated_at = excluded.updated_at"),
+            {request.userId, lessonId, duration > 0 ? std::min(position, duration) : position, now});
         if (delta > 0) {
             db.exec(QStringLiteral("INSERT INTO watch_days (user_id, lesson_id, day, seconds) VALUES (?, ?, ?, ?) "
                                    "ON CONFLICT (user_id, lesson_id, day) DO UPDATE SET seconds = seconds + "
@@ -202,8 +203,9 @@ void registerPlaybackRoutes(Router &router, ServerContext &context)
     });
 
     router.add("POST", QStringLiteral("/api/playback/{token}/end"), Access::SessionSigned, [&](Request &request) {
-        const auto session = db.one(QStringLiteral("SELECT token FROM playback_sessions WHERE token = ? AND user_id = ?"),
-                                    {request.params[0], request.userId});
+        const auto session
+            = db.one(QStringLiteral("SELECT token FROM playback_sessions WHERE token = ? AND user_id = ?"),
+                     {request.params[0], request.userId});
         if (!session) {
             notFound(QStringLiteral("جلسهٔ پخش یافت نشد."));
         }
@@ -215,10 +217,11 @@ void registerPlaybackRoutes(Router &router, ServerContext &context)
         request.jsonObject();
         const Row lesson = lessonRow(db, request.ids[0]);
         requireUnlocked(db, request.userId, lesson);
-        db.exec(QStringLiteral("INSERT INTO lesson_progress (user_id, lesson_id, position_seconds, completed, updated_at) "
-                               "VALUES (?, ?, ?, 1, ?) ON CONFLICT (user_id, lesson_id) DO UPDATE SET completed = 1, "
-                               "position_seconds = excluded.position_seconds, updated_at = excluded.updated_at"),
-                {request.userId, request.ids[0], intOf(lesson, "duration_seconds"), nowSeconds()});
+        db.exec(
+            QStringLiteral("INSERT INTO lesson_progress (user_id, lesson_id, position_seconds, completed, updated_at) "
+                           "VALUES (?, ?, ?, 1, ?) ON CONFLICT (user_id, lesson_id) DO UPDATE SET completed = 1, "
+                           "position_seconds = excluded.position_seconds, updated_at = excluded.updated_at"),
+            {request.userId, request.ids[0], intOf(lesson, "duration_seconds"), nowSeconds()});
         return Response::json(Json{{"ok", true}, {"lesson_id", request.ids[0]}, {"is_completed", true}});
     });
 
@@ -236,8 +239,8 @@ void registerPlaybackRoutes(Router &router, ServerContext &context)
             const ByteRange range = parseRange(request.header("range"), mapped->size);
             if (!range.satisfiable) {
                 Response response = Response::message(416, QStringLiteral("بازهٔ درخواستی خارج از فایل است."));
-                response.headers.append(qMakePair(QByteArray("Content-Range"),
-                                                  "bytes */" + QByteArray::number(mapped->size)));
+                response.headers.append(
+                    qMakePair(QByteArray("Content-Range"), "bytes */" + QByteArray::number(mapped->size)));
                 return response;
             }
             Response response;
@@ -249,9 +252,9 @@ void registerPlaybackRoutes(Router &router, ServerContext &context)
                                 qMakePair(QByteArray("Cache-Control"), QByteArray("no-store, private"))};
             if (range.partial) {
                 response.headers.append(qMakePair(QByteArray("Content-Range"),
-                                                  "bytes " + QByteArray::number(range.first) + '-' +
-                                                      QByteArray::number(range.last) + '/' +
-                                                      QByteArray::number(mapped->size)));
+                                                  "bytes " + QByteArray::number(range.first) + '-'
+                                                      + QByteArray::number(range.last) + '/'
+                                                      + QByteArray::number(mapped->size)));
             }
             return response;
         });

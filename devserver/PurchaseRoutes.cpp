@@ -44,8 +44,7 @@ QString referenceNumber()
     return QString::number(QRandomGenerator::system()->bounded(100000000, 999999999));
 }
 
-struct Quote
-{
+struct Quote {
     bool valid = false;
     QString code;
     QString title;
@@ -78,10 +77,10 @@ Json installmentJson(const Row &inst, const Row &purchase, const QString &course
     const QString status = textOf(inst, "status");
     const QString purchaseStatus = textOf(purchase, "status");
     const bool pending = status == QLatin1String("pending");
-    const bool underReview = textOf(purchase, "reserve_status") == QLatin1String("awaiting_review") &&
-                             intOf(inst, "sequence") == 1;
-    const bool canPay = pending && firstOpen && !underReview &&
-                        (purchaseStatus == QLatin1String("partial") || purchaseStatus == QLatin1String("pending"));
+    const bool underReview
+        = textOf(purchase, "reserve_status") == QLatin1String("awaiting_review") && intOf(inst, "sequence") == 1;
+    const bool canPay = pending && firstOpen && !underReview
+        && (purchaseStatus == QLatin1String("partial") || purchaseStatus == QLatin1String("pending"));
     const bool wasExtended = !inst.value(QStringLiteral("extended_at")).isNull();
     return Json{
         {"id", intOf(inst, "id")},
@@ -99,8 +98,8 @@ Json installmentJson(const Row &inst, const Row &purchase, const QString &course
         {"authority", nullableText(textOf(inst, "authority"))},
         {"is_overdue", pending && intOf(inst, "due_at") < now},
         {"can_pay", canPay},
-        {"can_extend", pending && !wasExtended && intOf(inst, "sequence") > 1 &&
-                           purchaseStatus == QLatin1String("partial")},
+        {"can_extend",
+         pending && !wasExtended && intOf(inst, "sequence") > 1 && purchaseStatus == QLatin1String("partial")},
         {"plan_months", intOf(purchase, "plan_months")},
         {"purchase_status", toJson(purchaseStatus)},
     };
@@ -108,8 +107,9 @@ Json installmentJson(const Row &inst, const Row &purchase, const QString &course
 
 Json purchaseJson(Database &db, const Row &purchase)
 {
-    const QString courseTitle =
-        db.scalar(QStringLiteral("SELECT title FROM courses WHERE id = ?"), {intOf(purchase, "course_id")}).toString();
+    const QString courseTitle
+        = db.scalar(QStringLiteral("SELECT title FROM courses WHERE id = ?"), {intOf(purchase, "course_id")})
+              .toString();
     Json installments = Json::array();
     qint64 paidAmount = 0;
     qint64 remaining = 0;
@@ -179,7 +179,8 @@ void recomputeStatus(Database &db, qint64 purchaseId)
 
 Row purchaseOf(Database &db, qint64 purchaseId, qint64 userId)
 {
-    const auto row = db.one(QStringLiteral("SELECT * FROM purchases WHERE id = ? AND user_id = ?"), {purchaseId, userId});
+    const auto row
+        = db.one(QStringLiteral("SELECT * FROM purchases WHERE id = ? AND user_id = ?"), {purchaseId, userId});
     if (!row) {
         notFound(QStringLiteral("خرید یافت نشد."));
     }
@@ -207,8 +208,7 @@ QString newGatewayPayment(Database &db, const QString &origin, qint64 purchaseId
     return origin + QStringLiteral("/pay/") + authority;
 }
 
-struct Order
-{
+struct Order {
     Row course;
     int planMonths = 1;
     Quote quote;
@@ -247,9 +247,10 @@ std::pair<qint64, qint64> createPurchase(Database &db, qint64 userId, const Orde
     const qint64 payable = order.quote.payable();
     const int months = payable == 0 ? 1 : order.planMonths;
     const qint64 purchaseId = db.insert(
-        QStringLiteral("INSERT INTO purchases (user_id, course_id, status, source, reserve_status, original_amount_toman, "
-                       "discount_toman, amount_toman, coupon_code, plan_months, created_at) "
-                       "VALUES (?, ?, 'pending', ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO purchases (user_id, course_id, status, source, reserve_status, original_amount_toman, "
+            "discount_toman, amount_toman, coupon_code, plan_months, created_at) "
+            "VALUES (?, ?, 'pending', ?, ?, ?, ?, ?, ?, ?, ?)"),
         {userId, intOf(order.course, "id"), source, reserveStatus.isEmpty() ? QVariant() : QVariant(reserveStatus),
          order.quote.original, order.quote.discount, payable,
          order.quote.valid ? QVariant(order.quote.code) : QVariant(), months, now});
@@ -284,16 +285,17 @@ void markPaid(Database &db, qint64 installmentId, const QString &refId)
 
 Response page(int status, const QString &title, const QString &body)
 {
-    const QString html = QStringLiteral(
-        "<!DOCTYPE html><html lang=\"fa\" dir=\"rtl\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>%1</title><style>"
-        "body{font-family:Vazirmatn,Tahoma,sans-serif;background:#f3f4f6;margin:0;padding:40px}"
-        ".card{max-width:420px;margin:auto;background:#fff;border-radius:14px;padding:28px;"
-        "box-shadow:0 4px 18px rgba(0,0,0,.08)}h1{font-size:20px}button{font:inherit;border:0;border-radius:10px;"
-        "padding:12px 22px;margin:6px;cursor:pointer}.pay{background:#1294F2;color:#fff}.fail{background:#EF4444;"
-        "color:#fff}.amount{font-size:24px;font-weight:800}</style></head><body><div class=\"card\"><h1>%1</h1>%2"
-        "</div></body></html>")
-                             .arg(title.toHtmlEscaped(), body);
+    const QString html
+        = QStringLiteral(
+              "<!DOCTYPE html><html lang=\"fa\" dir=\"rtl\"><head><meta charset=\"utf-8\">"
+              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>%1</title><style>"
+              "body{font-family:Vazirmatn,Tahoma,sans-serif;background:#f3f4f6;margin:0;padding:40px}"
+              ".card{max-width:420px;margin:auto;background:#fff;border-radius:14px;padding:28px;"
+              "box-shadow:0 4px 18px rgba(0,0,0,.08)}h1{font-size:20px}button{font:inherit;border:0;border-radius:10px;"
+              "padding:12px 22px;margin:6px;cursor:pointer}.pay{background:#1294F2;color:#fff}.fail{background:#EF4444;"
+              "color:#fff}.amount{font-size:24px;font-weight:800}</style></head><body><div class=\"card\"><h1>%1</h1>%2"
+              "</div></body></html>")
+              .arg(title.toHtmlEscaped(), body);
     return Response::bytes(html.toUtf8(), "text/html; charset=utf-8", status);
 }
 
@@ -350,10 +352,8 @@ void registerPurchaseRoutes(Router &router, ServerContext &context)
     Database &db = *context.db;
 
     router.add("GET", QStringLiteral("/api/payment-methods"), Access::SessionSigned, [](Request &) {
-        return Response::data(Json{{"zarinpal_enabled", true},
-                                   {"sheba_enabled", true},
-                                   {"sheba", kSheba},
-                                   {"sheba_name", kShebaName}});
+        return Response::data(
+            Json{{"zarinpal_enabled", true}, {"sheba_enabled", true}, {"sheba", kSheba}, {"sheba_name", kShebaName}});
     });
 
     router.add("POST", QStringLiteral("/api/coupons/preview"), Access::SessionSigned, [&](Request &request) {
@@ -364,8 +364,8 @@ void registerPurchaseRoutes(Router &router, ServerContext &context)
         const Quote quote = quoteFor(db, publishedCourse(db, courseId), code);
         return Response::json(Json{
             {"valid", quote.valid},
-            {"message", quote.valid ? toJson(QStringLiteral("کد تخفیف اعمال شد: ") + quote.title)
-                                    : Json("کد تخفیف معتبر نیست.")},
+            {"message",
+             quote.valid ? toJson(QStringLiteral("کد تخفیف اعمال شد: ") + quote.title) : Json("کد تخفیف معتبر نیست.")},
             {"code", toJson(quote.code)},
             {"title", nullableText(quote.title)},
             {"original_amount_toman", quote.original},
@@ -378,22 +378,30 @@ void registerPurchaseRoutes(Router &router, ServerContext &context)
         Fields fields(request.jsonObject());
         const Order order = readOrder(db, fields);
         if (const auto owned = ownedPurchase(db, request.userId, intOf(order.course, "id"))) {
-            return Response::json(Json{{"purchase_id", *owned}, {"payment_url", ""}, {"already_paid", true},
-                                       {"skipped_payment", false}});
+            return Response::json(
+                Json{{"purchase_id", *owned}, {"payment_url", ""}, {"already_paid", true}, {"skipped_payment", false}});
         }
         const auto [purchaseId, firstId] = createPurchase(db, request.userId, order, QStringLiteral("gateway"), {});
         if (order.quote.payable() == 0) {
             markPaid(db, firstId, QStringLiteral("FREE-") + referenceNumber());
             recomputeStatus(db, purchaseId);
-            return Response::json(Json{{"purchase_id", purchaseId}, {"payment_url", ""}, {"already_paid", false},
-                                       {"skipped_payment", true}, {"amount_toman", 0},
-                                       {"discount_toman", order.quote.discount}, {"plan_months", 1}});
+            return Response::json(Json{{"purchase_id", purchaseId},
+                                       {"payment_url", ""},
+                                       {"already_paid", false},
+                                       {"skipped_payment", true},
+                                       {"amount_toman", 0},
+                                       {"discount_toman", order.quote.discount},
+                                       {"plan_months", 1}});
         }
         const qint64 firstAmount = splitAmounts(order.quote.payable(), order.planMonths).first();
         const QString url = newGatewayPayment(db, request.origin, purchaseId, firstId, firstAmount);
-        return Response::json(Json{{"purchase_id", purchaseId}, {"payment_url", toJson(url)}, {"already_paid", false},
-                                   {"skipped_payment", false}, {"amount_toman", firstAmount},
-                                   {"discount_toman", order.quote.discount}, {"installment_id", firstId},
+        return Response::json(Json{{"purchase_id", purchaseId},
+                                   {"payment_url", toJson(url)},
+                                   {"already_paid", false},
+                                   {"skipped_payment", false},
+                                   {"amount_toman", firstAmount},
+                                   {"discount_toman", order.quote.discount},
+                                   {"installment_id", firstId},
                                    {"plan_months", order.planMonths}});
     });
 
@@ -402,20 +410,27 @@ void registerPurchaseRoutes(Router &router, ServerContext &context)
         const auto info = fields.optionalText("payment_info", 500);
         const Order order = readOrder(db, fields);
         if (const auto owned = ownedPurchase(db, request.userId, intOf(order.course, "id"))) {
-            return Response::json(Json{{"purchase_id", *owned}, {"already_paid", true}, {"amount_toman", 0},
-                                       {"reserve_status", "accepted"}, {"sheba", kSheba}, {"sheba_name", kShebaName},
+            return Response::json(Json{{"purchase_id", *owned},
+                                       {"already_paid", true},
+                                       {"amount_toman", 0},
+                                       {"reserve_status", "accepted"},
+                                       {"sheba", kSheba},
+                                       {"sheba_name", kShebaName},
                                        {"message", "این دوره قبلاً خریداری شده است."}});
         }
         const bool withInfo = info && info->size() >= 3;
-        const auto [purchaseId, firstId] =
-            createPurchase(db, request.userId, order, QStringLiteral("sheba_reserve"),
-                           withInfo ? QStringLiteral("awaiting_review") : QStringLiteral("awaiting_transfer"));
+        const auto [purchaseId, firstId]
+            = createPurchase(db, request.userId, order, QStringLiteral("sheba_reserve"),
+                             withInfo ? QStringLiteral("awaiting_review") : QStringLiteral("awaiting_transfer"));
         if (order.quote.payable() == 0) {
             markPaid(db, firstId, QStringLiteral("FREE-") + referenceNumber());
             db.exec(QStringLiteral("UPDATE purchases SET reserve_status = 'accepted' WHERE id = ?"), {purchaseId});
             recomputeStatus(db, purchaseId);
-            return Response::json(Json{{"purchase_id", purchaseId}, {"already_paid", true}, {"amount_toman", 0},
-                                       {"reserve_status", "accepted"}, {"message", "خرید بدون پرداخت کامل شد."}});
+            return Response::json(Json{{"purchase_id", purchaseId},
+                                       {"already_paid", true},
+                                       {"amount_toman", 0},
+                                       {"reserve_status", "accepted"},
+                                       {"message", "خرید بدون پرداخت کامل شد."}});
         }
         if (withInfo) {
             db.exec(QStringLiteral("UPDATE purchases SET payment_info = ?, review_due_at = ? WHERE id = ?"),
@@ -433,16 +448,18 @@ void registerPurchaseRoutes(Router &router, ServerContext &context)
             {"reserve_status", withInfo ? "awaiting_review" : "awaiting_transfer"},
             {"sheba", kSheba},
             {"sheba_name", kShebaName},
-            {"message", withInfo ? "اطلاعات واریز ثبت شد و در انتظار تأیید است."
-                                 : "مبلغ را به شبای زیر واریز کنید و اطلاعات واریز را ثبت کنید."},
+            {"message",
+             withInfo ? "اطلاعات واریز ثبت شد و در انتظار تأیید است."
+                      : "مبلغ را به شبای زیر واریز کنید و اطلاعات واریز را ثبت کنید."},
         });
     });
 
     router.add("GET", QStringLiteral("/api/payments"), Access::SessionSigned, [&](Request &request) {
         Json list = Json::array();
-        for (const Row &row : db.all(QStringLiteral("SELECT * FROM purchases WHERE user_id = ? ORDER BY created_at DESC, "
-                                                    "id DESC"),
-                                     {request.userId})) {
+        for (const Row &row :
+             db.all(QStringLiteral("SELECT * FROM purchases WHERE user_id = ? ORDER BY created_at DESC, "
+                                   "id DESC"),
+                    {request.userId})) {
             list.push_back(purchaseJson(db, row));
         }
         return Response::data(list);
@@ -461,86 +478,98 @@ void registerPurchaseRoutes(Router &router, ServerContext &context)
         fields.check(QStringLiteral("اطلاعات واریز باید حداقل ۳ کاراکتر باشد."));
         return info;
     };
-    router.add("POST", QStringLiteral("/api/payments/{id}/sheba-info"), Access::SessionSigned,
-               [&, shebaInfo](Request &request) {
-        const QString info = shebaInfo(request);
-        const Row purchase = purchaseOf(db, request.ids[0], request.userId);
-        const QString reserve = textOf(purchase, "reserve_status");
-        if (textOf(purchase, "source") != QLatin1String("sheba_reserve") ||
-            (reserve != QLatin1String("awaiting_transfer") && reserve != QLatin1String("awaiting_review"))) {
-            throw HttpError(422, QStringLiteral("این خرید منتظر واریز شبا نیست."));
-        }
-        db.exec(QStringLiteral("UPDATE purchases SET payment_info = ?, reserve_status = 'awaiting_review', "
-                               "review_due_at = ? WHERE id = ?"),
-                {info, nowSeconds() + context.options.reviewDelaySeconds, request.ids[0]});
-        return Response::json(Json{{"message", "اطلاعات واریز ثبت شد. منتظر تأیید مدیر باشید."}});
-    });
+    router.add(
+        "POST", QStringLiteral("/api/payments/{id}/sheba-info"), Access::SessionSigned,
+        [&, shebaInfo](Request &request) {
+            const QString info = shebaInfo(request);
+            const Row purchase = purchaseOf(db, request.ids[0], request.userId);
+            const QString reserve = textOf(purchase, "reserve_status");
+            if (textOf(purchase, "source") != QLatin1String("sheba_reserve")
+                || (reserve != QLatin1String("awaiting_transfer") && reserve != QLatin1String("awaiting_review"))) {
+                throw HttpError(422, QStringLiteral("این خرید منتظر واریز شبا نیست."));
+            }
+            db.exec(QStringLiteral("UPDATE purchases SET payment_info = ?, reserve_status = 'awaiting_review', "
+                                   "review_due_at = ? WHERE id = ?"),
+                    {info, nowSeconds() + context.options.reviewDelaySeconds, request.ids[0]});
+            return Response::json(Json{{"message", "اطلاعات واریز ثبت شد. منتظر تأیید مدیر باشید."}});
+        });
 
     router.add("POST", QStringLiteral("/api/payments/installments/{id}/sheba-info"), Access::SessionSigned,
                [&, shebaInfo](Request &request) {
-        const QString info = shebaInfo(request);
-        const auto [inst, purchase] = installmentOf(db, request.ids[0], request.userId);
-        if (textOf(inst, "status") != QLatin1String("pending") &&
-            textOf(inst, "status") != QLatin1String("awaiting_review")) {
-            throw HttpError(422, QStringLiteral("این قسط منتظر پرداخت نیست."));
-        }
-        db.exec(QStringLiteral("UPDATE installments SET payment_info = ?, status = 'awaiting_review', review_due_at = ? "
-                               "WHERE id = ?"),
-                {info, nowSeconds() + context.options.reviewDelaySeconds, request.ids[0]});
-        return Response::json(Json{{"message", "اطلاعات واریز ثبت شد. منتظر تأیید مدیر باشید."}});
-    });
+                   const QString info = shebaInfo(request);
+                   const auto [inst, purchase] = installmentOf(db, request.ids[0], request.userId);
+                   if (textOf(inst, "status") != QLatin1String("pending")
+                       && textOf(inst, "status") != QLatin1String("awaiting_review")) {
+                       throw HttpError(422, QStringLiteral("این قسط منتظر پرداخت نیست."));
+                   }
+                   db.exec(
+                       QStringLiteral(
+                           "UPDATE installments SET payment_info = ?, status = 'awaiting_review', review_due_at = ? "
+                           "WHERE id = ?"),
+                       {info, nowSeconds() + context.options.reviewDelaySeconds, request.ids[0]});
+                   return Response::json(Json{{"message", "اطلاعات واریز ثبت شد. منتظر تأیید مدیر باشید."}});
+               });
 
-    router.add("POST", QStringLiteral("/api/payments/installments/{id}/pay"), Access::SessionSigned,
-               [&](Request &request) {
-        const auto [inst, purchase] = installmentOf(db, request.ids[0], request.userId);
-        const qint64 purchaseId = intOf(purchase, "id");
-        if (textOf(inst, "status") == QLatin1String("paid")) {
-            return Response::json(Json{{"purchase_id", purchaseId}, {"payment_url", ""}, {"already_paid", true},
-                                       {"skipped_payment", false}, {"installment_id", intOf(inst, "id")}});
-        }
-        const Json record = purchaseJson(db, purchase);
-        bool payable = false;
-        for (const Json &item : record["installments"]) {
-            if (item["id"].get<qint64>() == intOf(inst, "id")) {
-                payable = item["can_pay"].get<bool>();
+    router.add(
+        "POST", QStringLiteral("/api/payments/installments/{id}/pay"), Access::SessionSigned, [&](Request &request) {
+            const auto [inst, purchase] = installmentOf(db, request.ids[0], request.userId);
+            const qint64 purchaseId = intOf(purchase, "id");
+            if (textOf(inst, "status") == QLatin1String("paid")) {
+                return Response::json(Json{{"purchase_id", purchaseId},
+                                           {"payment_url", ""},
+                                           {"already_paid", true},
+                                           {"skipped_payment", false},
+                                           {"installment_id", intOf(inst, "id")}});
             }
-        }
-        if (!payable) {
-            throw HttpError(422, QStringLiteral("این قسط اکنون قابل پرداخت نیست."));
-        }
-        const QString url = newGatewayPayment(db, request.origin, purchaseId, intOf(inst, "id"),
-                                              intOf(inst, "amount_toman"));
-        return Response::json(Json{{"purchase_id", purchaseId}, {"payment_url", toJson(url)}, {"already_paid", false},
-                                   {"skipped_payment", false}, {"amount_toman", intOf(inst, "amount_toman")},
-                                   {"installment_id", intOf(inst, "id")}, {"plan_months", intOf(purchase, "plan_months")}});
-    });
+            const Json record = purchaseJson(db, purchase);
+            bool payable = false;
+            for (const Json &item : record["installments"]) {
+                if (item["id"].get<qint64>() == intOf(inst, "id")) {
+                    payable = item["can_pay"].get<bool>();
+                }
+            }
+            if (!payable) {
+                throw HttpError(422, QStringLiteral("این قسط اکنون قابل پرداخت نیست."));
+            }
+            const QString url
+                = newGatewayPayment(db, request.origin, purchaseId, intOf(inst, "id"), intOf(inst, "amount_toman"));
+            return Response::json(Json{{"purchase_id", purchaseId},
+                                       {"payment_url", toJson(url)},
+                                       {"already_paid", false},
+                                       {"skipped_payment", false},
+                                       {"amount_toman", intOf(inst, "amount_toman")},
+                                       {"installment_id", intOf(inst, "id")},
+                                       {"plan_months", intOf(purchase, "plan_months")}});
+        });
 
-    router.add("POST", QStringLiteral("/api/payments/installments/{id}/extend"), Access::SessionSigned,
-               [&](Request &request) {
-        const auto [inst, purchase] = installmentOf(db, request.ids[0], request.userId);
-        const Json record = purchaseJson(db, purchase);
-        for (const Json &item : record["installments"]) {
-            if (item["id"].get<qint64>() != intOf(inst, "id")) {
-                continue;
+    router.add(
+        "POST", QStringLiteral("/api/payments/installments/{id}/extend"), Access::SessionSigned, [&](Request &request) {
+            const auto [inst, purchase] = installmentOf(db, request.ids[0], request.userId);
+            const Json record = purchaseJson(db, purchase);
+            for (const Json &item : record["installments"]) {
+                if (item["id"].get<qint64>() != intOf(inst, "id")) {
+                    continue;
+                }
+                if (!item["can_extend"].get<bool>()) {
+                    throw HttpError(422, QStringLiteral("این قسط قابل تمدید نیست."));
+                }
             }
-            if (!item["can_extend"].get<bool>()) {
-                throw HttpError(422, QStringLiteral("این قسط قابل تمدید نیست."));
-            }
-        }
-        db.exec(QStringLiteral("UPDATE installments SET due_at = due_at + ?, extended_at = ? WHERE id = ?"),
-                {5 * kDay, nowSeconds(), intOf(inst, "id")});
-        const Row fresh = *db.one(QStringLiteral("SELECT * FROM installments WHERE id = ?"), {intOf(inst, "id")});
-        const QString title =
-            db.scalar(QStringLiteral("SELECT title FROM courses WHERE id = ?"), {intOf(purchase, "course_id")}).toString();
-        return Response::data(installmentJson(fresh, purchase, title, true));
-    });
+            db.exec(QStringLiteral("UPDATE installments SET due_at = due_at + ?, extended_at = ? WHERE id = ?"),
+                    {5 * kDay, nowSeconds(), intOf(inst, "id")});
+            const Row fresh = *db.one(QStringLiteral("SELECT * FROM installments WHERE id = ?"), {intOf(inst, "id")});
+            const QString title
+                = db.scalar(QStringLiteral("SELECT title FROM courses WHERE id = ?"), {intOf(purchase, "course_id")})
+                      .toString();
+            return Response::data(installmentJson(fresh, purchase, title, true));
+        });
 
     // The simulated payment gateway: a page the student's browser opens, with pay and fail buttons.
     const auto gatewayPayment = [&](const QString &authority) -> std::optional<Row> {
-        return db.one(QStringLiteral("SELECT g.*, i.sequence, p.plan_months, c.title AS course_title FROM gateway_payments "
-                                     "g JOIN installments i ON i.id = g.installment_id JOIN purchases p ON p.id = "
-                                     "g.purchase_id JOIN courses c ON c.id = p.course_id WHERE g.authority = ?"),
-                      {authority});
+        return db.one(
+            QStringLiteral("SELECT g.*, i.sequence, p.plan_months, c.title AS course_title FROM gateway_payments "
+                           "g JOIN installments i ON i.id = g.installment_id JOIN purchases p ON p.id = "
+                           "g.purchase_id JOIN courses c ON c.id = p.course_id WHERE g.authority = ?"),
+            {authority});
     };
     router.add("GET", QStringLiteral("/pay/{token}"), Access::Open, [&, gatewayPayment](Request &request) {
         const auto payment = gatewayPayment(request.params[0]);
@@ -554,9 +583,8 @@ void registerPurchaseRoutes(Router &router, ServerContext &context)
         }
         const QString action = QStringLiteral("/pay/") + request.params[0];
         const QString what = intOf(*payment, "plan_months") > 1
-                                 ? QStringLiteral("قسط %1 از %2").arg(intOf(*payment, "sequence")).arg(
-                                       intOf(*payment, "plan_months"))
-                                 : QStringLiteral("پرداخت یکجا");
+            ? QStringLiteral("قسط %1 از %2").arg(intOf(*payment, "sequence")).arg(intOf(*payment, "plan_months"))
+            : QStringLiteral("پرداخت یکجا");
         return page(200, QStringLiteral("درگاه پرداخت آزمایشی"),
                     QStringLiteral("<p>%1 — %2</p><p class=\"amount\">%3 تومان</p>"
                                    "<form method=\"post\" action=\"%4/confirm\" style=\"display:inline\">"
@@ -572,13 +600,15 @@ void registerPurchaseRoutes(Router &router, ServerContext &context)
             return page(404, QStringLiteral("پرداخت یافت نشد"), QStringLiteral("<p>این پیوند پرداخت معتبر نیست.</p>"));
         }
         if (textOf(*payment, "status") != QLatin1String("pending")) {
-            return page(409, QStringLiteral("درگاه پرداخت"), QStringLiteral("<p>این پرداخت قبلاً تعیین تکلیف شده است.</p>"));
+            return page(409, QStringLiteral("درگاه پرداخت"),
+                        QStringLiteral("<p>این پرداخت قبلاً تعیین تکلیف شده است.</p>"));
         }
         const qint64 purchaseId = intOf(*payment, "purchase_id");
         const qint64 installmentId = intOf(*payment, "installment_id");
         if (success) {
             const QString ref = referenceNumber();
-            db.exec(QStringLiteral("UPDATE gateway_payments SET status = 'paid' WHERE authority = ?"), {request.params[0]});
+            db.exec(QStringLiteral("UPDATE gateway_payments SET status = 'paid' WHERE authority = ?"),
+                    {request.params[0]});
             markPaid(db, installmentId, ref);
             if (intOf(*payment, "sequence") == 1) {
                 db.exec(QStringLiteral("UPDATE purchases SET ref_id = ?, authority = ? WHERE id = ?"),
@@ -587,16 +617,19 @@ void registerPurchaseRoutes(Router &router, ServerContext &context)
             recomputeStatus(db, purchaseId);
             std::printf("gateway payment %s settled: paid\n", qPrintable(request.params[0]));
             std::fflush(stdout);
-            return page(200, QStringLiteral("پرداخت موفق"),
-                        QStringLiteral("<p>پرداخت با موفقیت انجام شد. کد پیگیری: <b>%1</b></p><p>به برنامه برگردید.</p>")
-                            .arg(ref));
+            return page(
+                200, QStringLiteral("پرداخت موفق"),
+                QStringLiteral("<p>پرداخت با موفقیت انجام شد. کد پیگیری: <b>%1</b></p><p>به برنامه برگردید.</p>")
+                    .arg(ref));
         }
-        db.exec(QStringLiteral("UPDATE gateway_payments SET status = 'failed' WHERE authority = ?"), {request.params[0]});
+        db.exec(QStringLiteral("UPDATE gateway_payments SET status = 'failed' WHERE authority = ?"),
+                {request.params[0]});
         db.exec(QStringLiteral("UPDATE purchases SET status = 'failed' WHERE id = ? AND status = 'pending'"),
                 {purchaseId});
         std::printf("gateway payment %s settled: failed\n", qPrintable(request.params[0]));
         std::fflush(stdout);
-        return page(200, QStringLiteral("پرداخت ناموفق"), QStringLiteral("<p>پرداخت انجام نشد. به برنامه برگردید.</p>"));
+        return page(200, QStringLiteral("پرداخت ناموفق"),
+                    QStringLiteral("<p>پرداخت انجام نشد. به برنامه برگردید.</p>"));
     };
     router.add("POST", QStringLiteral("/pay/{token}/confirm"), Access::Open,
                [settle](Request &request) { return settle(request, true); });

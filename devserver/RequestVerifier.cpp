@@ -110,10 +110,10 @@ RequestVerifier::Outcome RequestVerifier::verify(const Request &request, Access 
         if (!authorization.startsWith("Bearer ") || authorization.size() <= 7) {
             return reject(QStringLiteral("missing bearer token"));
         }
-        const auto session = m_db.one(
-            QStringLiteral("SELECT id, user_id, gate_secret, access_expires_at FROM auth_sessions "
-                           "WHERE access_token = ? AND revoked = 0"),
-            {QString::fromLatin1(authorization.mid(7).trimmed())});
+        const auto session
+            = m_db.one(QStringLiteral("SELECT id, user_id, gate_secret, access_expires_at FROM auth_sessions "
+                                      "WHERE access_token = ? AND revoked = 0"),
+                       {QString::fromLatin1(authorization.mid(7).trimmed())});
         if (!session) {
             return reject(QStringLiteral("unknown or revoked access token"));
         }
@@ -136,7 +136,8 @@ RequestVerifier::Outcome RequestVerifier::verify(const Request &request, Access 
     }
     const bool fresh = m_db.exec(QStringLiteral("INSERT OR IGNORE INTO nonces (nonce, seen_at) VALUES (?, ?)"),
                                  {QString::fromLatin1(nonce), nowSeconds()})
-                           .numRowsAffected() == 1;
+                           .numRowsAffected()
+        == 1;
     if (!fresh) {
         return reject(QStringLiteral("replayed nonce"));
     }

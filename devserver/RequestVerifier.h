@@ -11,17 +11,15 @@ namespace lms::dev {
 // Checks a request as the platform does: default headers, timestamp within the window, the
 // signature over the canonical line with the key the path calls for, a nonce never seen before,
 // and on session paths a live bearer token. Written independently of the client's signing code.
-class RequestVerifier
-{
+class RequestVerifier {
 public:
     static constexpr qint64 kClockWindowSeconds = 300;
 
     RequestVerifier(Database &db, QString installSecret);
 
-    struct Outcome
-    {
+    struct Outcome {
         bool ok = false;
-        QString reason;       // English, for the console
+        QString reason; // English, for the console
         qint64 userId = 0;
         qint64 sessionId = 0;
     };

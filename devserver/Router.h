@@ -12,8 +12,7 @@ namespace lms::dev {
 
 // Who may call a route: anyone (browser pages, public files), a request signed with the install
 // secret, or a request of a signed-in session signed with its gate secret.
-enum class Access
-{
+enum class Access {
     Open,
     InstallSigned,
     SessionSigned,
@@ -21,8 +20,7 @@ enum class Access
 
 using Handler = std::function<Response(Request &)>;
 
-struct Route
-{
+struct Route {
     QByteArray method;
     QStringList segments; // "{id}" matches a decimal number, "{token}" a URL-safe word
     Access access;
@@ -31,13 +29,11 @@ struct Route
     bool readOnly = false;
 };
 
-class Router
-{
+class Router {
 public:
     Route &add(const QByteArray &method, const QString &pattern, Access access, Handler handler);
 
-    struct Match
-    {
+    struct Match {
         const Route *route = nullptr;
         bool pathKnown = false; // some route has this path with another method
         QList<qint64> ids;

@@ -10,23 +10,20 @@ namespace lms::dev {
 
 namespace {
 
-struct LessonSeed
-{
+struct LessonSeed {
     const char *title;
-    int media;             // index into media::lessonMedia(), -1 for a text lesson
+    int media; // index into media::lessonMedia(), -1 for a text lesson
     bool free = false;
     bool needsFullPayment = false;
 };
 
-struct FaslSeed
-{
+struct FaslSeed {
     const char *title;
     const char *description;
     QList<LessonSeed> lessons;
 };
 
-struct CourseSeed
-{
+struct CourseSeed {
     const char *title;
     const char *description;
     qint64 price;
@@ -49,38 +46,68 @@ QList<CourseSeed> courses()
 {
     return {
         {"مبانی برنامه‌نویسی پایتون",
-         "<p>در این دوره <b>پایتون</b> را از صفر می‌آموزید: متغیرها، شرط‌ها، حلقه‌ها و توابع.</p>"
-         "<ul><li>۱۲ ساعت ویدیو</li><li>تمرین‌های هفتگی</li><li>پشتیبانی در تیکت</li></ul>",
-         1200000, false, QColor(0x12, 0x94, 0xF2), "python پایتون برنامه نویسی",
-         {{"آشنایی با پایتون", "نصب ابزارها و اولین برنامه",
+         "<p>در این دوره <b>پایتون</b> را از صفر می‌آموزید: متغیرها، شرط‌ها، حلقه‌ها و "
+         "توابع.</p>"
+         "<ul><li>۱۲ ساعت ویدیو</li><li>تمرین‌های هفتگی</li><li>پشتیبانی در "
+         "تیکت</li></ul>",
+         1200000,
+         false,
+         QColor(0x12, 0x94, 0xF2),
+         "python پایتون برنامه نویسی",
+         {{"آشنایی با پایتون",
+           "نصب ابزارها و اولین برنامه",
            {{"معرفی دوره", 0, true}, {"نصب پایتون و ویرایشگر", 1}, {"اولین برنامه", 4}}},
-          {"ساختارهای کنترلی", "شرط‌ها و حلقه‌ها",
+          {"ساختارهای کنترلی",
+           "شرط‌ها و حلقه‌ها",
            {{"دستور if", 2}, {"حلقه for و while", 3}, {"جمع‌بندی فصل (متنی)", -1}}},
           {"توابع", "تعریف و فراخوانی توابع", {{"تعریف تابع", 0}, {"پارامترها و مقدار بازگشتی", 1}}}}},
         {"طراحی رابط کاربری با فیگما",
-         "<p>طراحی <i>رابط کاربری</i> حرفه‌ای با فیگما، از وایرفریم تا نمونهٔ تعاملی.</p>",
-         2400000, true, QColor(0x8B, 0x5C, 0xF6), "figma ui ux طراحی",
-         {{"شروع کار با فیگما", "محیط نرم‌افزار", {{"پیش‌نمایش دوره", 1, true}, {"قاب‌ها و لایه‌ها", 4}}},
-          {"سیستم طراحی", "کامپوننت‌ها و استایل‌ها",
+         "<p>طراحی <i>رابط کاربری</i> حرفه‌ای با فیگما، از وایرفریم تا نمونهٔ "
+         "تعاملی.</p>",
+         2400000,
+         true,
+         QColor(0x8B, 0x5C, 0xF6),
+         "figma ui ux طراحی",
+         {{"شروع کار با فیگما",
+           "محیط نرم‌افزار",
+           {{"پیش‌نمایش دوره", 1, true}, {"قاب‌ها و لایه‌ها", 4}}},
+          {"سیستم طراحی",
+           "کامپوننت‌ها و استایل‌ها",
            {{"کامپوننت‌ها", 2}, {"اتولی‌اوت", 3}, {"پروژهٔ پایانی", 0, false, true}}}}},
         {"ریاضیات گسسته برای کنکور",
-         "مجموعه‌ای کامل از مباحث ریاضیات گسسته با حل تست‌های کنکور سال‌های اخیر.",
-         900000, false, QColor(0xF5, 0x9E, 0x0B), "ریاضی گسسته کنکور ترکیبیات",
+         "مجموعه‌ای کامل از مباحث ریاضیات گسسته با حل تست‌های کنکور سال‌های "
+         "اخیر.",
+         900000,
+         false,
+         QColor(0xF5, 0x9E, 0x0B),
+         "ریاضی گسسته کنکور ترکیبیات",
          {{"ترکیبیات", "اصل ضرب و جایگشت", {{"اصل ضرب", 2, true}, {"جایگشت و ترکیب", 0}}},
           {"گراف", "مفاهیم پایه گراف", {{"تعاریف گراف", 3}, {"درخت‌ها", 1}}}}},
         {"آمادگی آزمون آیلتس",
-         "<h3>آیلتس آکادمیک</h3><p>مهارت‌های Listening، Reading، Writing و Speaking با تمرین واقعی.</p>",
-         3500000, true, QColor(0x10, 0xB9, 0x81), "ielts english زبان انگلیسی",
+         "<h3>آیلتس آکادمیک</h3><p>مهارت‌های Listening، Reading، Writing و Speaking با تمرین "
+         "واقعی.</p>",
+         3500000,
+         true,
+         QColor(0x10, 0xB9, 0x81),
+         "ielts english زبان انگلیسی",
          {{"Listening", "بخش شنیداری", {{"ساختار آزمون", 0, true}, {"تمرین بخش اول", 4}}},
           {"Writing", "نوشتن", {{"Task 1", 1}, {"Task 2", 2}}},
           {"Speaking", "گفتار", {{"Part 1 و 2", 3}}}}},
         {"حسابداری مقدماتی",
-         "اصول حسابداری، ثبت اسناد، تراز آزمایشی و صورت‌های مالی برای شروع کار در شرکت‌ها.",
-         750000, false, QColor(0xEF, 0x44, 0x44), "حسابداری مالی accounting",
+         "اصول حسابداری، ثبت اسناد، تراز آزمایشی و صورت‌های مالی برای شروع کار در "
+         "شرکت‌ها.",
+         750000,
+         false,
+         QColor(0xEF, 0x44, 0x44),
+         "حسابداری مالی accounting",
          {{"مفاهیم پایه", "معادله حسابداری", {{"معادله حسابداری", 2, true}, {"ثبت اسناد", 0}}}}},
         {"عکاسی با موبایل",
-         "<p>با گوشی خود عکس‌های <b>حرفه‌ای</b> بگیرید: نور، ترکیب‌بندی و ویرایش.</p>",
-         500000, false, QColor(0x06, 0xB6, 0xD4), "photography عکاسی موبایل",
+         "<p>با گوشی خود عکس‌های <b>حرفه‌ای</b> بگیرید: نور، ترکیب‌بندی و "
+         "ویرایش.</p>",
+         500000,
+         false,
+         QColor(0x06, 0xB6, 0xD4),
+         "photography عکاسی موبایل",
          {{"نور و ترکیب‌بندی", "اصول پایه", {{"قانون یک‌سوم", 3}, {"نور طبیعی", 2}}},
           {"ویرایش", "ویرایش با موبایل", {{"ابزارهای ویرایش", 1}}}}},
     };
@@ -96,10 +123,10 @@ void seedDatabase(ServerContext &context)
     const qint64 day = 86400;
 
     db.transaction([&] {
-        const qint64 demo = db.insert(
-            QStringLiteral("INSERT INTO users (phone, name, national_id, created_at) VALUES (?, ?, ?, ?)"),
-            {QString::fromLatin1(kDemoPhone), QStringLiteral("سارا احمدی"), QStringLiteral("0012345679"),
-             now - 90 * day});
+        const qint64 demo
+            = db.insert(QStringLiteral("INSERT INTO users (phone, name, national_id, created_at) VALUES (?, ?, ?, ?)"),
+                        {QString::fromLatin1(kDemoPhone), QStringLiteral("سارا احمدی"), QStringLiteral("0012345679"),
+                         now - 90 * day});
 
         QList<QList<qint64>> lessonIds;
         int courseIndex = 0;
@@ -107,13 +134,13 @@ void seedDatabase(ServerContext &context)
             ++courseIndex;
             const QString cover = QStringLiteral("covers/course-%1.jpg").arg(courseIndex);
             writeFile(context.dataPath(QStringLiteral("storage/") + cover),
-                      media::coverJpeg(QString::fromUtf8(course.title), QStringLiteral("آموزشگاه ترنیک"),
-                                       course.color, 640, 360));
+                      media::coverJpeg(QString::fromUtf8(course.title), QStringLiteral("آموزشگاه ترنیک"), course.color,
+                                       640, 360));
             const qint64 courseId = db.insert(
                 QStringLiteral("INSERT INTO courses (title, description, price_toman, allow_four_installments, "
                                "cover_file, search_index, sort_order) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                {QString::fromUtf8(course.title), QString::fromUtf8(course.description), course.price,
-                 course.allowFour, cover, QString::fromUtf8(course.searchIndex), courseIndex});
+                {QString::fromUtf8(course.title), QString::fromUtf8(course.description), course.price, course.allowFour,
+                 cover, QString::fromUtf8(course.searchIndex), courseIndex});
             QList<qint64> ids;
             int faslOrder = 0;
             for (const FaslSeed &fasl : course.fasls) {
@@ -125,14 +152,17 @@ void seedDatabase(ServerContext &context)
                     const bool hasVideo = lesson.media >= 0;
                     const auto &file = hasVideo ? mediaList[lesson.media] : mediaList[0];
                     const qint64 lessonId = db.insert(
-                        QStringLiteral("INSERT INTO lessons (fasl_id, sort_order, title, description, duration_seconds, "
-                                       "media_file, is_mpeg_ts, is_free, needs_full_payment, chunk_count, cover_file) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                        QStringLiteral(
+                            "INSERT INTO lessons (fasl_id, sort_order, title, description, duration_seconds, "
+                            "media_file, is_mpeg_ts, is_free, needs_full_payment, chunk_count, cover_file) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {faslId, ++lessonOrder, QString::fromUtf8(lesson.title),
-                         QStringLiteral("در این جلسه «%1» را گام‌به‌گام بررسی می‌کنیم.").arg(QString::fromUtf8(lesson.title)),
-                         hasVideo ? file.seconds : 0, hasVideo ? QVariant(file.file) : QVariant(QMetaType(QMetaType::QString)),
-                         file.mpegTs, lesson.free, lesson.needsFullPayment, hasVideo ? (file.seconds + 9) / 10 : 0,
-                         cover});
+                         QStringLiteral(
+                             "در این جلسه «%1» را گام‌به‌گام بررسی می‌کنیم.")
+                             .arg(QString::fromUtf8(lesson.title)),
+                         hasVideo ? file.seconds : 0,
+                         hasVideo ? QVariant(file.file) : QVariant(QMetaType(QMetaType::QString)), file.mpegTs,
+                         lesson.free, lesson.needsFullPayment, hasVideo ? (file.seconds + 9) / 10 : 0, cover});
                     ids.append(lessonId);
                 }
             }
@@ -196,19 +226,23 @@ void seedDatabase(ServerContext &context)
         db.insert(QStringLiteral("INSERT INTO bookmarks (user_id, kind, course_id, fasl_id, position_seconds, "
                                  "created_at) VALUES (?, 'fasl', 1, 2, 0, ?)"),
                   {demo, now - 3 * day});
-        db.insert(QStringLiteral("INSERT INTO notes (user_id, lesson_id, position_seconds, body, created_at, updated_at) "
-                                 "VALUES (?, ?, 62, ?, ?, ?)"),
-                  {demo, lessonIds[0][2], QStringLiteral("تفاوت print و return را دوباره مرور کنم."), now - 2 * day,
-                   now - 2 * day});
-        db.insert(QStringLiteral("INSERT INTO notes (user_id, lesson_id, position_seconds, body, created_at, updated_at) "
-                                 "VALUES (?, ?, 12, ?, ?, ?)"),
-                  {demo, lessonIds[0][0], QStringLiteral("نسخهٔ ۳٫۱۲ نصب شود."), now - 10 * day, now - 10 * day});
+        db.insert(
+            QStringLiteral("INSERT INTO notes (user_id, lesson_id, position_seconds, body, created_at, updated_at) "
+                           "VALUES (?, ?, 62, ?, ?, ?)"),
+            {demo, lessonIds[0][2], QStringLiteral("تفاوت print و return را دوباره مرور کنم."), now - 2 * day,
+             now - 2 * day});
+        db.insert(
+            QStringLiteral("INSERT INTO notes (user_id, lesson_id, position_seconds, body, created_at, updated_at) "
+                           "VALUES (?, ?, 12, ?, ?, ?)"),
+            {demo, lessonIds[0][0], QStringLiteral("نسخهٔ ۳٫۱۲ نصب شود."), now - 10 * day, now - 10 * day});
 
         // PDFs: one view-only, one downloadable per bought course.
-        const QStringList paragraphs{
-            QStringLiteral("این جزوه خلاصهٔ مباحث جلسه‌های این فصل است و برای مرور پیش از آزمون آماده شده است."),
-            QStringLiteral("در هر بخش ابتدا تعریف‌ها آمده و سپس مثال‌هایی با پاسخ تشریحی ارائه شده است."),
-            QStringLiteral("برای تمرین بیشتر، تمرین‌های انتهای هر بخش را بدون نگاه به پاسخ حل کنید.")};
+        const QStringList paragraphs{QStringLiteral("این جزوه خلاصهٔ مباحث جلسه‌های این فصل است و برای مرور پیش از "
+                                                    "آزمون آماده شده است."),
+                                     QStringLiteral("در هر بخش ابتدا تعریف‌ها آمده و سپس مثال‌هایی با پاسخ تشریحی "
+                                                    "ارائه شده است."),
+                                     QStringLiteral("برای تمرین بیشتر، تمرین‌های انتهای هر بخش را بدون نگاه به پاسخ "
+                                                    "حل کنید.")};
         const auto pdf = [&](qint64 courseId, const QString &title, bool isProtected, int order) {
             const QString file = QStringLiteral("pdfs/course-%1-%2.pdf").arg(courseId).arg(order);
             writeFile(context.dataPath(QStringLiteral("files/") + file), media::pdfDocument(title, paragraphs));
@@ -230,12 +264,13 @@ void seedDatabase(ServerContext &context)
         };
         meeting(1, QStringLiteral("رفع اشکال پایتون"), 2 * day);
         meeting(2, QStringLiteral("نقد پروژه‌های فیگما"), 4 * day);
-        meeting(QVariant(QMetaType(QMetaType::LongLong)), QStringLiteral("معرفی دوره‌های ترم جدید"), 6 * day);
+        meeting(QVariant(QMetaType(QMetaType::LongLong)),
+                QStringLiteral("معرفی دوره‌های ترم جدید"), 6 * day);
 
-        db.insert(QStringLiteral("INSERT INTO call_bookings (user_id, course_id, starts_at, ends_at, status, created_at) "
-                                 "VALUES (?, 1, ?, ?, 'scheduled', ?)"),
-                  {demo, isoTime((now / 1800 + 1) * 1800 + 3 * day), isoTime((now / 1800 + 2) * 1800 + 3 * day),
-                   now - day});
+        db.insert(
+            QStringLiteral("INSERT INTO call_bookings (user_id, course_id, starts_at, ends_at, status, created_at) "
+                           "VALUES (?, 1, ?, ?, 'scheduled', ?)"),
+            {demo, isoTime((now / 1800 + 1) * 1800 + 3 * day), isoTime((now / 1800 + 2) * 1800 + 3 * day), now - day});
 
         for (const auto &[code, title, percent, amount] :
              std::initializer_list<std::tuple<const char *, const char *, int, int>>{
@@ -248,8 +283,9 @@ void seedDatabase(ServerContext &context)
 
         // Tickets: one answered by staff with a voice clip (unread), one closed.
         const qint64 ticket = db.insert(
-            QStringLiteral("INSERT INTO tickets (user_id, course_id, subject, status, is_unread, created_at, updated_at) "
-                           "VALUES (?, 1, ?, 'answered', 1, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO tickets (user_id, course_id, subject, status, is_unread, created_at, updated_at) "
+                "VALUES (?, 1, ?, 'answered', 1, ?, ?)"),
             {demo, QStringLiteral("مشکل در اجرای برنامهٔ جلسه سوم"), now - 3 * day, now - day});
         const auto message = [&](qint64 ticketId, bool staff, const QString &body, qint64 when) {
             db.insert(QStringLiteral("INSERT INTO ticket_messages (ticket_id, user_id, is_staff, staff_name, body, "
@@ -258,16 +294,22 @@ void seedDatabase(ServerContext &context)
                        staff ? QVariant(QStringLiteral("پشتیبانی ترنیک")) : QVariant(QMetaType(QMetaType::QString)),
                        body, when});
         };
-        message(ticket, false, QStringLiteral("سلام، هنگام اجرای مثال جلسه سوم خطای IndentationError می‌گیرم."),
-                now - 3 * day);
-        message(ticket, true, QStringLiteral("سلام، تورفتگی خط‌ها را یکسان کنید؛ توضیح صوتی را هم بشنوید."),
+        message(
+            ticket, false,
+            QStringLiteral(
+                "سلام، هنگام اجرای مثال جلسه سوم خطای IndentationError می‌گیرم."),
+            now - 3 * day);
+        message(ticket, true,
+                QStringLiteral("سلام، تورفتگی خط‌ها را یکسان کنید؛ توضیح صوتی را هم "
+                               "بشنوید."),
                 now - day - 600);
         const QByteArray clip = media::voiceWav(2500, 523);
         writeFile(context.dataPath(QStringLiteral("files/voice/seed-1.wav")), clip);
-        db.insert(QStringLiteral("INSERT INTO ticket_messages (ticket_id, is_staff, staff_name, kind, body, voice_file, "
-                                 "voice_mime, voice_duration_ms, voice_bytes, created_at) "
-                                 "VALUES (?, 1, ?, 'voice', '', 'voice/seed-1.wav', 'audio/wav', 2500, ?, ?)"),
-                  {ticket, QStringLiteral("پشتیبانی ترنیک"), clip.size(), now - day});
+        db.insert(
+            QStringLiteral("INSERT INTO ticket_messages (ticket_id, is_staff, staff_name, kind, body, voice_file, "
+                           "voice_mime, voice_duration_ms, voice_bytes, created_at) "
+                           "VALUES (?, 1, ?, 'voice', '', 'voice/seed-1.wav', 'audio/wav', 2500, ?, ?)"),
+            {ticket, QStringLiteral("پشتیبانی ترنیک"), clip.size(), now - day});
         const qint64 closed = db.insert(
             QStringLiteral("INSERT INTO tickets (user_id, subject, status, is_unread, created_at, updated_at) "
                            "VALUES (?, ?, 'closed', 0, ?, ?)"),

@@ -8,8 +8,7 @@
 namespace lms::dev {
 
 // What every route group shares: the options, the database and the data folder.
-struct ServerContext
-{
+struct ServerContext {
     ServerOptions options;
     Database *db = nullptr;
 

@@ -46,9 +46,12 @@ ParsedOptions parseOptions(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The embedded platform server for development and tests."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port, 0 for any free one (default %1).").arg(QStringLiteral(LMS_DEV_SERVER_PORT)),
-                                  QStringLiteral("port"), QStringLiteral(LMS_DEV_SERVER_PORT));
-    const QCommandLineOption bind(QStringLiteral("bind"), QStringLiteral("Loopback address or localhost (default localhost)."),
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Port, 0 for any free one (default %1).").arg(QStringLiteral(LMS_DEV_SERVER_PORT)),
+        QStringLiteral("port"), QStringLiteral(LMS_DEV_SERVER_PORT));
+    const QCommandLineOption bind(QStringLiteral("bind"),
+                                  QStringLiteral("Loopback address or localhost (default localhost)."),
                                   QStringLiteral("host"), QStringLiteral("localhost"));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Folder of the database and files."),
                                      QStringLiteral("dir"));
@@ -56,12 +59,15 @@ ParsedOptions parseOptions(const QStringList &arguments)
                                   QStringLiteral("file"), devcerts(QStringLiteral("server.pem")));
     const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Server private key (PEM)."),
                                  QStringLiteral("file"), devcerts(QStringLiteral("server.key")));
-    const QCommandLineOption secret(QStringLiteral("client-secret"),
-                                    QStringLiteral("File holding the install secret (or the secret itself, which ps would show)."), QStringLiteral("secret"),
-                                    devcerts(QStringLiteral("client_secret.txt")));
-    const QCommandLineOption otp(QStringLiteral("otp"), QStringLiteral("The SMS code every sign-in accepts (default 12345)."),
+    const QCommandLineOption secret(
+        QStringLiteral("client-secret"),
+        QStringLiteral("File holding the install secret (or the secret itself, which ps would show)."),
+        QStringLiteral("secret"), devcerts(QStringLiteral("client_secret.txt")));
+    const QCommandLineOption otp(QStringLiteral("otp"),
+                                 QStringLiteral("The SMS code every sign-in accepts (default 12345)."),
                                  QStringLiteral("code"), QStringLiteral("12345"));
-    const QCommandLineOption ttl(QStringLiteral("access-ttl"), QStringLiteral("Access token lifetime in seconds (default 900)."),
+    const QCommandLineOption ttl(QStringLiteral("access-ttl"),
+                                 QStringLiteral("Access token lifetime in seconds (default 900)."),
                                  QStringLiteral("seconds"), QStringLiteral("900"));
     const QCommandLineOption review(QStringLiteral("review-delay"),
                                     QStringLiteral("Seconds before a bank transfer is approved (default 20)."),
@@ -98,8 +104,8 @@ ParsedOptions parseOptions(const QStringList &arguments)
     }
     options.dataDir = parser.value(dataDir);
     if (options.dataDir.isEmpty()) {
-        options.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                          QStringLiteral("/tarnik-lms-devserver");
+        options.dataDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/tarnik-lms-devserver");
     }
     options.certFile = parser.value(cert);
     options.keyFile = parser.value(key);

@@ -7,24 +7,22 @@
 
 namespace lms::dev {
 
-struct ServerOptions
-{
+struct ServerOptions {
     quint16 port = 8443;
     QString bind = QStringLiteral("localhost");
     QString dataDir;
     QString certFile;
     QString keyFile;
-    QString clientSecret;    // the install secret, as text
+    QString clientSecret; // the install secret, as text
     QString otp = QStringLiteral("12345");
     int accessTtlSeconds = 900;
     int reviewDelaySeconds = 20;
-    QString mediaCacheDir;   // prebuilt lesson media copied into the data dir when present
-    QString fontDir;         // Vazirmatn for generated covers and PDFs
+    QString mediaCacheDir; // prebuilt lesson media copied into the data dir when present
+    QString fontDir; // Vazirmatn for generated covers and PDFs
 };
 
 // Parses the command line; answers the options, or an error text for the console.
-struct ParsedOptions
-{
+struct ParsedOptions {
     std::optional<ServerOptions> options;
     QString error;
     bool prepareMediaOnly = false;

@@ -32,8 +32,9 @@ QByteArray audioType(const QByteArray &data)
     if (data.mid(4, 4) == "ftyp") {
         return "audio/mp4";
     }
-    if (data.startsWith("ID3") || (data.size() > 1 && static_cast<unsigned char>(data[0]) == 0xFF &&
-                                   (static_cast<unsigned char>(data[1]) & 0xE0) == 0xE0)) {
+    if (data.startsWith("ID3")
+        || (data.size() > 1 && static_cast<unsigned char>(data[0]) == 0xFF
+            && (static_cast<unsigned char>(data[1]) & 0xE0) == 0xE0)) {
         return "audio/mpeg";
     }
     if (data.startsWith("\x1A\x45\xDF\xA3")) {
@@ -86,14 +87,15 @@ Json ticketJson(Database &db, const Row &ticket, bool withMessages)
 {
     const Row user = userRow(db, intOf(ticket, "user_id"));
     const QString studentName = textOf(user, "name");
-    const auto messages = db.all(QStringLiteral("SELECT * FROM ticket_messages WHERE ticket_id = ? ORDER BY created_at, id"),
-                                 {intOf(ticket, "id")});
+    const auto messages
+        = db.all(QStringLiteral("SELECT * FROM ticket_messages WHERE ticket_id = ? ORDER BY created_at, id"),
+                 {intOf(ticket, "id")});
     QString preview;
     if (!messages.isEmpty()) {
         const Row &last = messages.last();
         preview = textOf(last, "body").isEmpty() && textOf(last, "kind") == QLatin1String("voice")
-                      ? QStringLiteral("پیام صوتی")
-                      : textOf(last, "body").left(120);
+            ? QStringLiteral("پیام صوتی")
+            : textOf(last, "body").left(120);
     }
     Json json{
         {"id", intOf(ticket, "id")},
@@ -152,10 +154,11 @@ void registerSupportRoutes(Router &router, ServerContext &context)
     });
 
     router.add("GET", QStringLiteral("/api/tickets/unread-count"), Access::SessionSigned, [&](Request &request) {
-        return Response::json(Json{
-            {"count", db.scalar(QStringLiteral("SELECT COUNT(*) FROM tickets WHERE user_id = ? AND is_unread = 1"),
-                                {request.userId})
-                          .toLongLong()}});
+        return Response::json(
+            Json{{"count",
+                  db.scalar(QStringLiteral("SELECT COUNT(*) FROM tickets WHERE user_id = ? AND is_unread = 1"),
+                            {request.userId})
+                      .toLongLong()}});
     });
 
     router.add("GET", QStringLiteral("/api/tickets"), Access::SessionSigned, [&](Request &request) {
@@ -187,7 +190,8 @@ void registerSupportRoutes(Router &router, ServerContext &context)
         const QString body = fields.requiredText("body", 3, 4000);
         const auto courseId = fields.optionalInt("course_id", 1);
         fields.check();
-        if (courseId && !db.one(QStringLiteral("SELECT id FROM courses WHERE id = ? AND is_published = 1"), {*courseId})) {
+        if (courseId
+            && !db.one(QStringLiteral("SELECT id FROM courses WHERE id = ? AND is_published = 1"), {*courseId})) {
             throw HttpError(422, QStringLiteral("دوره انتخاب‌شده وجود ندارد."),
                             Json{{"course_id", Json::array({"validation.exists"})}});
         }
@@ -195,8 +199,9 @@ void registerSupportRoutes(Router &router, ServerContext &context)
         const qint64 id = db.insert(QStringLiteral("INSERT INTO tickets (user_id, course_id, subject, created_at, "
                                                    "updated_at) VALUES (?, ?, ?, ?, ?)"),
                                     {request.userId, courseId ? QVariant(*courseId) : QVariant(), subject, now, now});
-        db.insert(QStringLiteral("INSERT INTO ticket_messages (ticket_id, user_id, body, created_at) VALUES (?, ?, ?, ?)"),
-                  {id, request.userId, body, now});
+        db.insert(
+            QStringLiteral("INSERT INTO ticket_messages (ticket_id, user_id, body, created_at) VALUES (?, ?, ?, ?)"),
+            {id, request.userId, body, now});
         return Response::data(ticketJson(db, ticketOf(db, id, request.userId), true), 201);
     });
 
@@ -206,68 +211,72 @@ void registerSupportRoutes(Router &router, ServerContext &context)
         fields.check();
         ticketOf(db, request.ids[0], request.userId);
         const qint64 now = nowSeconds();
-        db.insert(QStringLiteral("INSERT INTO ticket_messages (ticket_id, user_id, body, created_at) VALUES (?, ?, ?, ?)"),
-                  {request.ids[0], request.userId, body, now});
-        db.exec(QStringLiteral("UPDATE tickets SET status = 'open', updated_at = ? WHERE id = ?"), {now, request.ids[0]});
+        db.insert(
+            QStringLiteral("INSERT INTO ticket_messages (ticket_id, user_id, body, created_at) VALUES (?, ?, ?, ?)"),
+            {request.ids[0], request.userId, body, now});
+        db.exec(QStringLiteral("UPDATE tickets SET status = 'open', updated_at = ? WHERE id = ?"),
+                {now, request.ids[0]});
         return Response::data(ticketJson(db, ticketOf(db, request.ids[0], request.userId), true));
     });
 
-    router.add("POST", QStringLiteral("/api/tickets/{id}/messages/voice"), Access::SessionSigned,
-               [&](Request &request) {
-        if (!request.isMultipart()) {
-            throw HttpError(422, QStringLiteral("فایل صوتی ارسال نشده است."),
-                            Json{{"voice", Json::array({"validation.required"})}});
-        }
-        Fields fields(Json::object());
-        QByteArray voice;
-        std::optional<qint64> duration;
-        QString body;
-        for (const MultipartPart &part : request.multipart()) {
-            if (part.name == QLatin1String("voice") && part.fileName) {
-                voice = part.data;
-            } else if (part.name == QLatin1String("duration_ms") && !part.fileName) {
-                bool ok = false;
-                const qint64 value = part.data.trimmed().toLongLong(&ok);
-                if (ok && value > 0 && value <= 10 * 60 * 1000) {
-                    duration = value;
-                } else {
-                    fields.fail("duration_ms", QStringLiteral("validation.integer"));
-                }
-            } else if (part.name == QLatin1String("body") && !part.fileName) {
-                body = QString::fromUtf8(part.data).trimmed();
+    router.add(
+        "POST", QStringLiteral("/api/tickets/{id}/messages/voice"), Access::SessionSigned, [&](Request &request) {
+            if (!request.isMultipart()) {
+                throw HttpError(422, QStringLiteral("فایل صوتی ارسال نشده است."),
+                                Json{{"voice", Json::array({"validation.required"})}});
             }
-        }
-        if (voice.isEmpty()) {
-            fields.fail("voice", QStringLiteral("validation.required"));
-        } else if (voice.size() > kMaxVoiceBytes) {
-            fields.fail("voice", QStringLiteral("validation.max.file"));
-        } else if (audioType(voice).isEmpty()) {
-            fields.fail("voice", QStringLiteral("validation.mimes"));
-        }
-        if (!duration && !fields.hasErrors()) {
-            fields.fail("duration_ms", QStringLiteral("validation.required"));
-        }
-        if (body.size() > 4000) {
-            fields.fail("body", QStringLiteral("validation.max.string"));
-        }
-        fields.check(QStringLiteral("پیام صوتی معتبر نیست."));
-        ticketOf(db, request.ids[0], request.userId);
-        const QByteArray type = audioType(voice);
-        const QString relative =
-            QStringLiteral("voice/t%1-%2.%3").arg(request.ids[0]).arg(randomHex(8), extensionFor(type));
-        QDir().mkpath(context.dataPath(QStringLiteral("files/voice")));
-        QSaveFile file(context.dataPath(QStringLiteral("files/") + relative));
-        if (!file.open(QIODevice::WriteOnly) || file.write(voice) != voice.size() || !file.commit()) {
-            throw std::runtime_error("cannot store voice clip");
-        }
-        const qint64 now = nowSeconds();
-        db.insert(QStringLiteral("INSERT INTO ticket_messages (ticket_id, user_id, kind, body, voice_file, voice_mime, "
-                                 "voice_duration_ms, voice_bytes, created_at) VALUES (?, ?, 'voice', ?, ?, ?, ?, ?, ?)"),
-                  {request.ids[0], request.userId, body, relative, QString::fromLatin1(type), *duration, voice.size(),
-                   now});
-        db.exec(QStringLiteral("UPDATE tickets SET status = 'open', updated_at = ? WHERE id = ?"), {now, request.ids[0]});
-        return Response::json(Json{{"message", "پیام صوتی ارسال شد."}}, 201);
-    });
+            Fields fields(Json::object());
+            QByteArray voice;
+            std::optional<qint64> duration;
+            QString body;
+            for (const MultipartPart &part : request.multipart()) {
+                if (part.name == QLatin1String("voice") && part.fileName) {
+                    voice = part.data;
+                } else if (part.name == QLatin1String("duration_ms") && !part.fileName) {
+                    bool ok = false;
+                    const qint64 value = part.data.trimmed().toLongLong(&ok);
+                    if (ok && value > 0 && value <= 10 * 60 * 1000) {
+                        duration = value;
+                    } else {
+                        fields.fail("duration_ms", QStringLiteral("validation.integer"));
+                    }
+                } else if (part.name == QLatin1String("body") && !part.fileName) {
+                    body = QString::fromUtf8(part.data).trimmed();
+                }
+            }
+            if (voice.isEmpty()) {
+                fields.fail("voice", QStringLiteral("validation.required"));
+            } else if (voice.size() > kMaxVoiceBytes) {
+                fields.fail("voice", QStringLiteral("validation.max.file"));
+            } else if (audioType(voice).isEmpty()) {
+                fields.fail("voice", QStringLiteral("validation.mimes"));
+            }
+            if (!duration && !fields.hasErrors()) {
+                fields.fail("duration_ms", QStringLiteral("validation.required"));
+            }
+            if (body.size() > 4000) {
+                fields.fail("body", QStringLiteral("validation.max.string"));
+            }
+            fields.check(QStringLiteral("پیام صوتی معتبر نیست."));
+            ticketOf(db, request.ids[0], request.userId);
+            const QByteArray type = audioType(voice);
+            const QString relative
+                = QStringLiteral("voice/t%1-%2.%3").arg(request.ids[0]).arg(randomHex(8), extensionFor(type));
+            QDir().mkpath(context.dataPath(QStringLiteral("files/voice")));
+            QSaveFile file(context.dataPath(QStringLiteral("files/") + relative));
+            if (!file.open(QIODevice::WriteOnly) || file.write(voice) != voice.size() || !file.commit()) {
+                throw std::runtime_error("cannot store voice clip");
+            }
+            const qint64 now = nowSeconds();
+            db.insert(
+                QStringLiteral("INSERT INTO ticket_messages (ticket_id, user_id, kind, body, voice_file, voice_mime, "
+                               "voice_duration_ms, voice_bytes, created_at) VALUES (?, ?, 'voice', ?, ?, ?, ?, ?, ?)"),
+                {request.ids[0], request.userId, body, relative, QString::fromLatin1(type), *duration, voice.size(),
+                 now});
+            db.exec(QStringLiteral("UPDATE tickets SET status = 'open', updated_at = ? WHERE id = ?"),
+                    {now, request.ids[0]});
+            return Response::json(Json{{"message", "پیام صوتی ارسال شد."}}, 201);
+        });
 
     router.add("POST", QStringLiteral("/api/tickets/{id}/status"), Access::SessionSigned, [&](Request &request) {
         Fields fields(request.jsonObject());
@@ -285,9 +294,10 @@ void registerSupportRoutes(Router &router, ServerContext &context)
     Route &voiceRoute = router.add(
         "GET", QStringLiteral("/api/tickets/{id}/messages/{id}/voice"), Access::SessionSigned, [&](Request &request) {
             ticketOf(db, request.ids[0], request.userId);
-            const auto message = db.one(QStringLiteral("SELECT voice_file, voice_mime FROM ticket_messages WHERE id = ? "
-                                                       "AND ticket_id = ? AND kind = 'voice'"),
-                                        {request.ids[1], request.ids[0]});
+            const auto message
+                = db.one(QStringLiteral("SELECT voice_file, voice_mime FROM ticket_messages WHERE id = ? "
+                                        "AND ticket_id = ? AND kind = 'voice'"),
+                         {request.ids[1], request.ids[0]});
             if (!message) {
                 notFound(QStringLiteral("پیام صوتی یافت نشد."));
             }

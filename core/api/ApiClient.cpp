@@ -250,8 +250,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
             break;
         }
         const int attempt = request.retryAttempt;
-        qCInfo(lcApi) << "retrying" << request.method << loggablePath(request.path) << "after a connection failure, attempt"
-                      << attempt + 1;
+        qCInfo(lcApi) << "retrying" << request.method << loggablePath(request.path)
+                      << "after a connection failure, attempt" << attempt + 1;
         co_await QCoro::sleepFor(m_options.retryStep * (attempt + 1));
         request.retryAttempt = attempt + 1;
     }

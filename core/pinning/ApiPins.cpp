@@ -54,13 +54,25 @@ PinSet PinSet::fromBuildSettings()
     return set;
 }
 
-PinSet ApiPins::pinSet() { return activePins(); }
+PinSet ApiPins::pinSet()
+{
+    return activePins();
+}
 
-void ApiPins::setPinSet(PinSet pins) { activePins() = std::move(pins); }
+void ApiPins::setPinSet(PinSet pins)
+{
+    activePins() = std::move(pins);
+}
 
-void ApiPins::setPinnedHost(const QString &host) { activePins().host = host; }
+void ApiPins::setPinnedHost(const QString &host)
+{
+    activePins().host = host;
+}
 
-bool ApiPins::shouldPin(const QString &host) { return host == activePins().host; }
+bool ApiPins::shouldPin(const QString &host)
+{
+    return host == activePins().host;
+}
 
 bool ApiPins::allowsCertificate(QByteArrayView der)
 {

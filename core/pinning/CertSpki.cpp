@@ -50,6 +50,9 @@ QByteArray CertSpki::extract(QByteArrayView der)
     return spki.encoded.toByteArray();
 }
 
-QByteArray CertSpki::sha256Hex(QByteArrayView der) { return crypto::toHex(crypto::sha256(extract(der))); }
+QByteArray CertSpki::sha256Hex(QByteArrayView der)
+{
+    return crypto::toHex(crypto::sha256(extract(der)));
+}
 
 } // namespace lms

@@ -12,9 +12,8 @@ DerNode DerReader::readNode()
     if (p >= n) {
         throw FormatError(QStringLiteral("Unexpected end of DER"));
     }
-    const auto byteAt = [this](std::uint64_t index) {
-        return static_cast<std::uint8_t>(m_bytes[static_cast<qsizetype>(index)]);
-    };
+    const auto byteAt
+        = [this](std::uint64_t index) { return static_cast<std::uint8_t>(m_bytes[static_cast<qsizetype>(index)]); };
     const std::uint8_t tag = byteAt(p);
     if (p + 1 >= n) {
         throw FormatError(QStringLiteral("Missing DER length"));

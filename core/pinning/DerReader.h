@@ -21,7 +21,7 @@ struct DerNode {
 // four octets. Anything else, and any element running past the end, is a FormatError.
 class DerReader {
 public:
-    explicit DerReader(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit DerReader(QByteArrayView bytes) : m_bytes(bytes) { }
 
     // The next element; the position moves past it. Throws FormatError.
     DerNode readNode();

@@ -23,7 +23,10 @@ namespace {
 
 const QString kUnknownMachine = QStringLiteral("unknown-machine");
 
-QString bundleId() { return QString::fromUtf8(build::bundleId.data(), qsizetype(build::bundleId.size())); }
+QString bundleId()
+{
+    return QString::fromUtf8(build::bundleId.data(), qsizetype(build::bundleId.size()));
+}
 
 QHash<QString, AppSecrets *> &instances()
 {
@@ -55,7 +58,7 @@ bool isSealed(const Json &object, int version)
     const auto n = object.find("n");
     const auto c = object.find("c");
     return v != object.end() && v->is_number() && *v == version && n != object.end() && n->is_string()
-           && c != object.end() && c->is_string();
+        && c != object.end() && c->is_string();
 }
 
 // The members of a JSON object as a map of texts, in their order.
@@ -79,7 +82,7 @@ QByteArray hexBytes(const Json &text)
 
 } // namespace
 
-AppSecrets::AppSecrets(QString ns) : m_namespace(std::move(ns)) {}
+AppSecrets::AppSecrets(QString ns) : m_namespace(std::move(ns)) { }
 
 AppSecrets &AppSecrets::forNamespace(const QString &ns)
 {
@@ -97,7 +100,10 @@ AppSecrets &AppSecrets::forNamespace(const QString &ns)
     return *vault;
 }
 
-AppSecrets &AppSecrets::instance() { return forNamespace(QStringLiteral("shared")); }
+AppSecrets &AppSecrets::instance()
+{
+    return forNamespace(QStringLiteral("shared"));
+}
 
 QString AppSecrets::stableRoot()
 {
@@ -108,16 +114,28 @@ QString AppSecrets::stableRoot()
     return AppPaths::applicationSupport() + QLatin1Char('/') + bundleId();
 }
 
-QString AppSecrets::legacyVaultFile() { return AppPaths::applicationSupport() + QStringLiteral("/secrets.json"); }
+QString AppSecrets::legacyVaultFile()
+{
+    return AppPaths::applicationSupport() + QStringLiteral("/secrets.json");
+}
 
 QString AppSecrets::_file(const QString &name) const
 {
     return stableRoot() + QLatin1Char('/') + m_namespace + QLatin1Char('/') + name;
 }
 
-QString AppSecrets::vaultFile() const { return _file(QStringLiteral("secrets.json")); }
-QString AppSecrets::keyFile() const { return _file(QStringLiteral("vault.key")); }
-QString AppSecrets::installIdFile() const { return _file(QStringLiteral("install.id")); }
+QString AppSecrets::vaultFile() const
+{
+    return _file(QStringLiteral("secrets.json"));
+}
+QString AppSecrets::keyFile() const
+{
+    return _file(QStringLiteral("vault.key"));
+}
+QString AppSecrets::installIdFile() const
+{
+    return _file(QStringLiteral("install.id"));
+}
 
 QCoro::Task<std::optional<QString>> AppSecrets::read(QString key)
 {
@@ -139,7 +157,10 @@ QCoro::Task<void> AppSecrets::remove(QString key)
     return _enqueue([this, key = std::move(key)]() { return _update(key, std::nullopt); });
 }
 
-void AppSecrets::forgetCachedKey() { m_cachedKey.reset(); }
+void AppSecrets::forgetCachedKey()
+{
+    m_cachedKey.reset();
+}
 
 QCoro::Task<void> AppSecrets::_enqueue(std::function<QCoro::Task<void>()> job)
 {
@@ -277,7 +298,7 @@ QCoro::Task<QByteArray> AppSecrets::_legacyVaultKey()
 {
     const QString material = co_await _stableMachineMaterial();
     const QString text = QString::fromLatin1(kLegacyLabel.data(), qsizetype(kLegacyLabel.size())) + QLatin1Char('|')
-                         + m_namespace + QLatin1Char('|') + material;
+        + m_namespace + QLatin1Char('|') + material;
     co_return crypto::sha256(text.toUtf8());
 }
 

@@ -16,7 +16,10 @@ JsonCacheStore &JsonCacheStore::instance()
     return *store;
 }
 
-QString JsonCacheStore::directory() { return AppPaths::applicationSupport() + QStringLiteral("/cache"); }
+QString JsonCacheStore::directory()
+{
+    return AppPaths::applicationSupport() + QStringLiteral("/cache");
+}
 
 QString JsonCacheStore::fileFor(const QString &key)
 {
@@ -24,7 +27,7 @@ QString JsonCacheStore::fileFor(const QString &key)
     for (QChar &c : safe) {
         const char16_t u = c.unicode();
         const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_'
-                          || u == u'-';
+            || u == u'-';
         if (!kept) {
             c = QLatin1Char('_');
         }

@@ -49,7 +49,7 @@ bool writeAtomically(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-MediaCacheStore::MediaCacheStore(QObject *parent) : QObject(parent) {}
+MediaCacheStore::MediaCacheStore(QObject *parent) : QObject(parent) { }
 
 MediaCacheStore::~MediaCacheStore() = default;
 
@@ -62,7 +62,10 @@ MediaCacheStore &MediaCacheStore::instance()
     return *store;
 }
 
-void MediaCacheStore::resetInstance() { processStore().reset(); }
+void MediaCacheStore::resetInstance()
+{
+    processStore().reset();
+}
 
 QString MediaCacheStore::cacheKey(const QString &url)
 {
@@ -74,10 +77,10 @@ QString MediaCacheStore::cacheKey(const QString &url)
         if (!p.isEmpty()) {
             // Images addressed by `p` (and its version `v`) are the same image whatever else
             // the URL carries.
-            const QString origin = uri.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
-                                                QUrl::RemoveFragment | QUrl::FullyEncoded);
-            s = origin + uri.path(QUrl::FullyEncoded) + QStringLiteral("|p=") + p + QStringLiteral("|v=") +
-                query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+            const QString origin = uri.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                                | QUrl::RemoveFragment | QUrl::FullyEncoded);
+            s = origin + uri.path(QUrl::FullyEncoded) + QStringLiteral("|p=") + p + QStringLiteral("|v=")
+                + query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
         } else {
             QStringList kept;
             if (uri.hasQuery()) {
@@ -100,7 +103,10 @@ QString MediaCacheStore::cacheKey(const QString &url)
     return QString::fromLatin1(crypto::toHex(crypto::sha1(s.toUtf8())));
 }
 
-QString MediaCacheStore::directoryPath() { return AppPaths::applicationSupport() + QStringLiteral("/media_cache"); }
+QString MediaCacheStore::directoryPath()
+{
+    return AppPaths::applicationSupport() + QStringLiteral("/media_cache");
+}
 
 QString MediaCacheStore::schemaMarkerPath()
 {
@@ -230,8 +236,8 @@ void MediaCacheStore::ensureSchema()
         return;
     }
     clearAll();
-    if (!QDir().mkpath(QFileInfo(marker).absolutePath()) ||
-        !writeAtomically(marker, QByteArray::number(kSchemaVersion))) {
+    if (!QDir().mkpath(QFileInfo(marker).absolutePath())
+        || !writeAtomically(marker, QByteArray::number(kSchemaVersion))) {
         qCWarning(lcMediaCache) << "could not write the image cache schema marker";
     }
 }

@@ -4,17 +4,32 @@
 
 namespace lms {
 
-TokenStore::TokenStore(AppSecrets &vault) : m_vault(&vault) {}
+TokenStore::TokenStore(AppSecrets &vault) : m_vault(&vault) { }
 
-QCoro::Task<std::optional<QString>> TokenStore::readToken() { return m_vault->read(kTokenKey); }
+QCoro::Task<std::optional<QString>> TokenStore::readToken()
+{
+    return m_vault->read(kTokenKey);
+}
 
-QCoro::Task<void> TokenStore::saveToken(QString token) { return m_vault->write(kTokenKey, std::move(token)); }
+QCoro::Task<void> TokenStore::saveToken(QString token)
+{
+    return m_vault->write(kTokenKey, std::move(token));
+}
 
-QCoro::Task<std::optional<QString>> TokenStore::readRefreshToken() { return m_vault->read(kRefreshKey); }
+QCoro::Task<std::optional<QString>> TokenStore::readRefreshToken()
+{
+    return m_vault->read(kRefreshKey);
+}
 
-QCoro::Task<void> TokenStore::saveRefreshToken(QString token) { return m_vault->write(kRefreshKey, std::move(token)); }
+QCoro::Task<void> TokenStore::saveRefreshToken(QString token)
+{
+    return m_vault->write(kRefreshKey, std::move(token));
+}
 
-QCoro::Task<std::optional<QString>> TokenStore::readGateSecret() { return m_vault->read(kGateSecretKey); }
+QCoro::Task<std::optional<QString>> TokenStore::readGateSecret()
+{
+    return m_vault->read(kGateSecretKey);
+}
 
 QCoro::Task<void> TokenStore::saveGateSecret(QString secret)
 {

@@ -10,10 +10,9 @@
 #include <QSslSocket>
 #include <QUrl>
 
+#include <memory>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
-
-#include <memory>
 #include <string_view>
 
 #if defined(__GLIBC__)
@@ -24,8 +23,7 @@ using namespace lms::test;
 
 namespace {
 
-struct MediaFixture
-{
+struct MediaFixture {
     std::unique_ptr<DevServerProcess> server;
     std::unique_ptr<TestClient> client;
     QString mediaUrl;
@@ -55,8 +53,8 @@ struct MediaFixture
                 }
             }
         }
-        const Json session =
-            client->sendJson("POST", QStringLiteral("/api/lessons/%1/playback").arg(lessonId), Json::object()).json();
+        const Json session
+            = client->sendJson("POST", QStringLiteral("/api/lessons/%1/playback").arg(lessonId), Json::object()).json();
         mediaUrl = QString::fromStdString(session.value("media_url", ""));
         length = session.value("plaintext_length", qint64(0));
         return !mediaUrl.isEmpty() && length > 0;
@@ -75,8 +73,7 @@ MediaFixture &fixture()
 
 // A lean HTTP/1.1 client on one kept-alive TLS connection: measures what the server delivers
 // without the overhead of a general-purpose HTTP stack on the receiving side.
-class RawTlsClient
-{
+class RawTlsClient {
 public:
     bool connect(const QString &origin, const QString &caFile)
     {
@@ -96,14 +93,13 @@ public:
         unsigned char random[16];
         RAND_bytes(random, sizeof random);
         const QByteArray nonce = QByteArray(reinterpret_cast<const char *>(random), 16).toHex();
-        const QByteArray line = "user|" + ts + '|' + nonce + "|GET|" + path.toUtf8() + '|' +
-                                TestClient::sha256Hex({});
+        const QByteArray line = "user|" + ts + '|' + nonce + "|GET|" + path.toUtf8() + '|' + TestClient::sha256Hex({});
         const QByteArray sign = TestClient::hmacHex(gate.toUtf8(), line);
-        const QByteArray request = "GET " + path.toUtf8() + " HTTP/1.1\r\nHost: " + m_host +
-                                   "\r\nAccept: application/json\r\nUser-Agent: TarnikLMS-User/1.0\r\n"
-                                   "X-Tarnik-Client: user\r\nX-Tarnik-Ts: " + ts + "\r\nX-Tarnik-Nonce: " + nonce +
-                                   "\r\nX-Tarnik-Sign: " + sign + "\r\nAuthorization: Bearer " + token.toUtf8() +
-                                   "\r\nRange: " + range + "\r\nConnection: keep-alive\r\n\r\n";
+        const QByteArray request = "GET " + path.toUtf8() + " HTTP/1.1\r\nHost: " + m_host
+            + "\r\nAccept: application/json\r\nUser-Agent: TarnikLMS-User/1.0\r\n"
+              "X-Tarnik-Client: user\r\nX-Tarnik-Ts: "
+            + ts + "\r\nX-Tarnik-Nonce: " + nonce + "\r\nX-Tarnik-Sign: " + sign + "\r\nAuthorization: Bearer "
+            + token.toUtf8() + "\r\nRange: " + range + "\r\nConnection: keep-alive\r\n\r\n";
         m_socket.write(request);
         QByteArray head;
         while (!head.contains("\r\n\r\n")) {
@@ -151,9 +147,9 @@ void BM_MediaRange2_5MiB_LeanClient(benchmark::State &state)
         if (offset + span > media.length) {
             offset = 0;
         }
-        const QByteArray body = raw.get(path, "bytes=" + QByteArray::number(offset) + '-' +
-                                                  QByteArray::number(offset + span - 1),
-                                        media.client->accessToken, media.client->gateSecret);
+        const QByteArray body
+            = raw.get(path, "bytes=" + QByteArray::number(offset) + '-' + QByteArray::number(offset + span - 1),
+                      media.client->accessToken, media.client->gateSecret);
         if (body.size() != span) {
             state.SkipWithError("media range request failed");
             return;
@@ -185,8 +181,7 @@ void BM_MediaRange2_5MiB(benchmark::State &state)
         if (offset + span > media.length) {
             offset = 0;
         }
-        const QByteArray range =
-            "bytes=" + QByteArray::number(offset) + '-' + QByteArray::number(offset + span - 1);
+        const QByteArray range = "bytes=" + QByteArray::number(offset) + '-' + QByteArray::number(offset + span - 1);
         const Reply reply = media.client->send("GET", media.mediaUrl, {}, {}, {{"Range", range}, {"Accept", "*/*"}});
         if (reply.status != 206) {
             state.SkipWithError("media range request failed");
@@ -197,7 +192,12 @@ void BM_MediaRange2_5MiB(benchmark::State &state)
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_MediaRange2_5MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MediaRange2_5MiB)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

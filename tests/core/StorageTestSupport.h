@@ -13,10 +13,9 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <map>
+#include <sys/stat.h>
 
 namespace lms::test {
 
@@ -37,7 +36,7 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
 // Permission bits of the file, 0 when it cannot be looked at.
 inline unsigned modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
         return 0;
     }
@@ -69,10 +68,16 @@ inline std::exception_ptr failureOf(QCoro::Task<void> &task)
     return failure;
 }
 
-inline Json parse(const QByteArray &bytes) { return Json::parse(bytes.constBegin(), bytes.constEnd()); }
+inline Json parse(const QByteArray &bytes)
+{
+    return Json::parse(bytes.constBegin(), bytes.constEnd());
+}
 
 // The vault key as its key file spells it.
-inline QByteArray keyOf(const AppSecrets &vault) { return *crypto::fromHex(readBytes(vault.keyFile()).trimmed()); }
+inline QByteArray keyOf(const AppSecrets &vault)
+{
+    return *crypto::fromHex(readBytes(vault.keyFile()).trimmed());
+}
 
 // Opens a sealed vault file with the given key, independently of the vault's own reader.
 inline Json openSealed(const Json &file, const QByteArray &key)

@@ -1,8 +1,7 @@
+#include "StorageTestSupport.h"
 #include "errors/Errors.h"
 #include "paths/AppPaths.h"
 #include "storage/JsonCacheStore.h"
-
-#include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,20 @@ using namespace lms::test;
 
 namespace {
 
-std::optional<Json> readEntry(const QString &key) { return QCoro::waitFor(JsonCacheStore::instance().readMap(key)); }
+std::optional<Json> readEntry(const QString &key)
+{
+    return QCoro::waitFor(JsonCacheStore::instance().readMap(key));
+}
 
 void writeEntry(const QString &key, const Json &object)
 {
     QCoro::waitFor(JsonCacheStore::instance().writeMap(key, object));
 }
 
-Json entry(const Json &data) { return Json{{"cached_at", "2024-07-30T10:00:00"}, {"data", data}}; }
+Json entry(const Json &data)
+{
+    return Json{{"cached_at", "2024-07-30T10:00:00"}, {"data", data}};
+}
 
 } // namespace
 

@@ -20,7 +20,7 @@ void capture(QtMsgType, const QMessageLogContext &context, const QString &messag
     g_log << QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message;
 }
 
-class LogSecretsTest : public test::PlatformFixture {};
+class LogSecretsTest : public test::PlatformFixture { };
 
 } // namespace
 
@@ -35,7 +35,10 @@ TEST_F(LogSecretsTest, SignInAndRenewalLeaveNoSecretInTheLog)
     const Json user = Json{{"id", 1}, {"role", "student"}};
     onJson("POST /api/auth/otp/send", Json{{"message", "ok"}});
     onJson("POST /api/auth/otp/verify",
-           Json{{"token", "tok-AAAA1111"}, {"refresh_token", "ref-BBBB2222"}, {"gate_secret", "gate-CCCC3333"}, {"user", user}});
+           Json{{"token", "tok-AAAA1111"},
+                {"refresh_token", "ref-BBBB2222"},
+                {"gate_secret", "gate-CCCC3333"},
+                {"user", user}});
     SessionNotifier &session = container->session();
     blockingWait(session.sendOtp(QStringLiteral("09120000000")));
     blockingWait(session.verifyOtp(QStringLiteral("12345"), QString(), QString(), QStringLiteral("09120000000")));
@@ -47,7 +50,8 @@ TEST_F(LogSecretsTest, SignInAndRenewalLeaveNoSecretInTheLog)
             return {200, R"({"token":"tok-DDDD4444","refresh_token":"ref-EEEE5555","gate_secret":"gate-FFFF6666"})"};
         }
         if (r.target == "/api/auth/me") {
-            return ++meCalls == 1 ? ScriptedReply{401, R"({"message":"Unauthenticated."})"} : ScriptedReply{200, QByteArray::fromStdString(Json{{"user", user}}.dump())};
+            return ++meCalls == 1 ? ScriptedReply{401, R"({"message":"Unauthenticated."})"}
+                                  : ScriptedReply{200, QByteArray::fromStdString(Json{{"user", user}}.dump())};
         }
         ScriptedReply reset;
         reset.reset = true;

@@ -26,7 +26,10 @@ signals:
     void opened();
 };
 
-QString sha1Hex(const char *text) { return QString::fromLatin1(crypto::toHex(crypto::sha1(QByteArray(text)))); }
+QString sha1Hex(const char *text)
+{
+    return QString::fromLatin1(crypto::toHex(crypto::sha1(QByteArray(text))));
+}
 
 QString imagePath(const QString &url)
 {
@@ -39,9 +42,15 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString imageUrl(int i) { return QStringLiteral("https://cdn.test/covers/%1.jpg?token=t%1").arg(i); }
+QString imageUrl(int i)
+{
+    return QStringLiteral("https://cdn.test/covers/%1.jpg?token=t%1").arg(i);
+}
 
-QByteArray imageBytes(int i) { return QByteArray("image-") + QByteArray::number(i); }
+QByteArray imageBytes(int i)
+{
+    return QByteArray("image-") + QByteArray::number(i);
+}
 
 // What a caller of getOrFetch ended with: the bytes, or the text of its error.
 struct Outcome {
@@ -61,7 +70,10 @@ QCoro::Task<Outcome> settle(QCoro::Task<QByteArray> task)
 }
 
 // QCoro::waitFor never returns when the task throws, so failures are caught inside the loop.
-Outcome outcomeOf(QCoro::Task<QByteArray> task) { return QCoro::waitFor(settle(std::move(task))); }
+Outcome outcomeOf(QCoro::Task<QByteArray> task)
+{
+    return QCoro::waitFor(settle(std::move(task)));
+}
 
 } // namespace
 
@@ -89,8 +101,8 @@ TEST(MediaCacheKey, IgnoresOnlyTheVolatileParts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);
-        EXPECT_EQ(MediaCacheStore::cacheKey(QString::fromLatin1(c.a)) ==
-                      MediaCacheStore::cacheKey(QString::fromLatin1(c.b)),
+        EXPECT_EQ(MediaCacheStore::cacheKey(QString::fromLatin1(c.a))
+                      == MediaCacheStore::cacheKey(QString::fromLatin1(c.b)),
                   c.same);
     }
 }

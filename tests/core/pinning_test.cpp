@@ -63,9 +63,9 @@ QStringList args(std::initializer_list<const char *> list)
 
 // Certificates made once per test process with the openssl command line.
 struct TestCerts {
-    QByteArray ec;  // self-signed, EC P-256, version 3
+    QByteArray ec; // self-signed, EC P-256, version 3
     QByteArray rsa; // self-signed, RSA 2048, version 3
-    QByteArray v1;  // self-signed from a request without extensions: no explicit version element
+    QByteArray v1; // self-signed from a request without extensions: no explicit version element
 };
 
 const TestCerts &certs()
@@ -179,7 +179,7 @@ TEST(DerReader, ReadsElementsAndRefusesBadLengths)
     struct Case {
         const char *name;
         QByteArray input;
-        int tag;            // expected tag of the first node, or -1 when reading fails
+        int tag; // expected tag of the first node, or -1 when reading fails
         QByteArray content; // expected content
         const char *error;
     };
@@ -370,7 +370,7 @@ namespace {
 // A TLS server on loopback that answers every request with "hello" and records what it read.
 class TlsServer : public QTcpServer {
 public:
-    explicit TlsServer(QSslConfiguration config) : m_config(std::move(config)) {}
+    explicit TlsServer(QSslConfiguration config) : m_config(std::move(config)) { }
 
     QByteArray received;
     bool peerClosed = false;

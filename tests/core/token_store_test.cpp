@@ -1,8 +1,7 @@
+#include "StorageTestSupport.h"
 #include "crypto/Crypto.h"
 #include "storage/AppSecrets.h"
 #include "storage/TokenStore.h"
-
-#include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>
 

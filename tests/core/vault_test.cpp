@@ -1,10 +1,9 @@
+#include "StorageTestSupport.h"
 #include "crypto/Crypto.h"
 #include "errors/Errors.h"
 #include "lms/BuildConfig.h"
 #include "paths/AppPaths.h"
 #include "storage/AppSecrets.h"
-
-#include "StorageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +15,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <functional>
 
 using namespace lms;
 using namespace lms::test;
@@ -34,7 +32,10 @@ Json sealed(int version, const QByteArray &key, const Json &entries)
     return Json{{"v", version}, {"n", crypto::toHex(nonce).toStdString()}, {"c", crypto::toHex(data).toStdString()}};
 }
 
-std::optional<QString> readKey(AppSecrets &vault, const QString &key) { return QCoro::waitFor(vault.read(key)); }
+std::optional<QString> readKey(AppSecrets &vault, const QString &key)
+{
+    return QCoro::waitFor(vault.read(key));
+}
 
 bool isCurrentForm(const Json &file)
 {
@@ -61,8 +62,9 @@ TEST_F(VaultTest, FirstRunReadCreatesNothingThenFirstWriteCreatesOwnerOnlyKeyAnd
 {
     auto &vault = AppSecrets::forNamespace(QStringLiteral("user"));
     const QString bundle = QString::fromUtf8(build::bundleId.data(), qsizetype(build::bundleId.size()));
-    EXPECT_EQ(vault.vaultFile(), qEnvironmentVariable("HOME") + QStringLiteral("/Library/Application Support/") + bundle
-                                     + QStringLiteral("/user/secrets.json"));
+    EXPECT_EQ(vault.vaultFile(),
+              qEnvironmentVariable("HOME") + QStringLiteral("/Library/Application Support/") + bundle
+                  + QStringLiteral("/user/secrets.json"));
     EXPECT_EQ(vault.keyFile(), QFileInfo(vault.vaultFile()).absolutePath() + QStringLiteral("/vault.key"));
     EXPECT_EQ(vault.installIdFile(), QFileInfo(vault.vaultFile()).absolutePath() + QStringLiteral("/install.id"));
     {
@@ -145,8 +147,9 @@ TEST_F(VaultTest, TemporaryFilesAreNeverChangedAfterCreation)
                     || name.startsWith(QStringLiteral("secrets.json.tmp-")))
             << name.toStdString();
     }
-    EXPECT_EQ(movedIn, (QStringList{QStringLiteral("vault.key"), QStringLiteral("secrets.json"),
-                                    QStringLiteral("secrets.json"), QStringLiteral("secrets.json")}));
+    EXPECT_EQ(movedIn,
+              (QStringList{QStringLiteral("vault.key"), QStringLiteral("secrets.json"), QStringLiteral("secrets.json"),
+                           QStringLiteral("secrets.json")}));
     EXPECT_TRUE(changed.isEmpty()) << changed.join(QLatin1Char(' ')).toStdString();
     const std::map<QString, unsigned> expected{{QStringLiteral("secrets.json"), 0600u},
                                                {QStringLiteral("vault.key"), 0600u}};
@@ -322,8 +325,8 @@ TEST_F(VaultTest, LegacyFileIsCopiedOwnerOnlyWhenTheVaultFileIsMissing)
     const QString legacy = AppSecrets::legacyVaultFile();
     EXPECT_EQ(legacy, AppPaths::applicationSupport() + QStringLiteral("/secrets.json"));
     writeBytes(legacy, R"({"zuvo_lms_token":"from-legacy"})");
-    ASSERT_TRUE(QFile::setPermissions(legacy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                                  | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        legacy, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     auto &user = AppSecrets::forNamespace(QStringLiteral("user"));
     EXPECT_EQ(readKey(user, QStringLiteral("zuvo_lms_token")), QStringLiteral("from-legacy"));
@@ -515,7 +518,7 @@ QByteArray answeringIoreg(const QByteArray &beforeAnswer = {})
 {
     return R"([ "$#" = 3 ] && [ "$1" = "-rd1" ] && [ "$2" = "-c" ] && [ "$3" = "IOPlatformExpertDevice" ] || exit 1
 )" + beforeAnswer
-           + R"(
+        + R"(
 echo '+-o Mac  <class IOPlatformExpertDevice, id 0x100000, registered>'
 echo '    "IOPlatformSerialNumber" = "C02XX"'
 echo '    "IOPlatformUUID" = "4C4C4544-0042-3510-8052-B4C04F4A4E32"'

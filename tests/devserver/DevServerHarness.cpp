@@ -1,9 +1,5 @@
 #include "DevServerHarness.h"
 
-#include <openssl/hmac.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
-
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -15,6 +11,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
 
 namespace lms::test {
 
@@ -32,17 +31,17 @@ QByteArray toHex(const unsigned char *data, size_t size)
 
 } // namespace
 
-DevServerProcess::DevServerProcess(const QStringList &extraArgs)
-    : m_dataDir(std::make_unique<QTemporaryDir>())
+DevServerProcess::DevServerProcess(const QStringList &extraArgs) : m_dataDir(std::make_unique<QTemporaryDir>())
 {
     QFile secret(devcertsFile("client_secret.txt"));
     if (secret.open(QIODevice::ReadOnly)) {
         m_installSecret = QString::fromUtf8(secret.readAll()).trimmed();
     }
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
-                     m_dataDir->path(), QStringLiteral("--cert"), devcertsFile("server.pem"),
-                     QStringLiteral("--key"), devcertsFile("server.key"), QStringLiteral("--client-secret"),
-                     devcertsFile("client_secret.txt")};
+    QStringList args{QStringLiteral("--port"),          QStringLiteral("0"),
+                     QStringLiteral("--data-dir"),      m_dataDir->path(),
+                     QStringLiteral("--cert"),          devcertsFile("server.pem"),
+                     QStringLiteral("--key"),           devcertsFile("server.key"),
+                     QStringLiteral("--client-secret"), devcertsFile("client_secret.txt")};
     args << extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
@@ -153,8 +152,8 @@ Reply TestClient::send(const QByteArray &method, const QString &pathAndQuery, co
             RAND_bytes(random, sizeof random);
             nonce = toHex(random, sizeof random);
         }
-        const QByteArray line = "user|" + ts + '|' + nonce + '|' + method.toUpper() + '|' + path.toUtf8() + '|' +
-                                sha256Hex(sign.signedBody.value_or(body));
+        const QByteArray line = "user|" + ts + '|' + nonce + '|' + method.toUpper() + '|' + path.toUtf8() + '|'
+            + sha256Hex(sign.signedBody.value_or(body));
         request.setRawHeader("X-Tarnik-Ts", ts);
         request.setRawHeader("X-Tarnik-Nonce", nonce);
         request.setRawHeader("X-Tarnik-Sign", hmacHex(sign.key.value_or(keyFor(path)), line));
@@ -191,15 +190,14 @@ Reply TestClient::sendMultipart(const QString &path, const QList<MultipartField>
     body += "--" + boundary + "--\r\n";
     SignOptions sign;
     sign.signedBody = canonicalMultipart(fields).toUtf8();
-    return send("POST", path, body, sign,
-                {{"Content-Type", "multipart/form-data; boundary=" + boundary}});
+    return send("POST", path, body, sign, {{"Content-Type", "multipart/form-data; boundary=" + boundary}});
 }
 
 Reply TestClient::plain(const QByteArray &method, const QString &urlOrPath, const QByteArray &body,
                         const QByteArray &contentType)
 {
-    QNetworkRequest request(QUrl(urlOrPath.startsWith(QLatin1String("http")) ? urlOrPath
-                                                                              : m_server.origin() + urlOrPath));
+    QNetworkRequest request(
+        QUrl(urlOrPath.startsWith(QLatin1String("http")) ? urlOrPath : m_server.origin() + urlOrPath));
     if (!contentType.isEmpty()) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     }
@@ -254,8 +252,8 @@ bool TestClient::refresh()
 {
     const QString savedAccess = accessToken;
     accessToken.clear();
-    const Reply reply = sendJson("POST", QStringLiteral("/api/auth/refresh"),
-                                 Json{{"refresh_token", refreshToken.toStdString()}});
+    const Reply reply
+        = sendJson("POST", QStringLiteral("/api/auth/refresh"), Json{{"refresh_token", refreshToken.toStdString()}});
     if (reply.status != 200) {
         accessToken = savedAccess;
         return false;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -12,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 // Test side of the embedded server: starts the real lms-devserver process on a free port with a
@@ -20,8 +19,7 @@ namespace lms::test {
 
 using Json = nlohmann::ordered_json;
 
-class DevServerProcess
-{
+class DevServerProcess {
 public:
     explicit DevServerProcess(const QStringList &extraArgs = {});
     ~DevServerProcess();
@@ -40,8 +38,7 @@ private:
     QString m_installSecret;
 };
 
-struct Reply
-{
+struct Reply {
     int status = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -51,25 +48,22 @@ struct Reply
     Json json() const; // discarded value when the body is not JSON
 };
 
-struct MultipartField
-{
+struct MultipartField {
     QString name;
     QByteArray value;
     std::optional<QString> fileName;
 };
 
 // How a request is signed; every member defaults to the correct value.
-struct SignOptions
-{
-    std::optional<QByteArray> key;        // HMAC key text
+struct SignOptions {
+    std::optional<QByteArray> key; // HMAC key text
     std::optional<qint64> timestampShift; // seconds added to now
     std::optional<QByteArray> nonce;
     std::optional<QByteArray> signedBody; // bytes hashed instead of the sent body
     bool omitSigning = false;
 };
 
-class TestClient
-{
+class TestClient {
 public:
     explicit TestClient(const DevServerProcess &server);
 

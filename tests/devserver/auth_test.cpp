@@ -8,10 +8,9 @@ using namespace lms::test;
 
 namespace {
 
-class DevServerAuth : public ::testing::Test
-{
+class DevServerAuth : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {}
+    static void SetUpTestSuite() { }
     DevServerProcess server;
     TestClient client{server};
 
@@ -22,8 +21,8 @@ std::string messageOf(const Reply &reply)
 {
     const Json body = reply.json();
     return body.is_object() && body.contains("message") && body["message"].is_string()
-               ? body["message"].get<std::string>()
-               : std::string();
+        ? body["message"].get<std::string>()
+        : std::string();
 }
 
 } // namespace
@@ -32,8 +31,7 @@ TEST_F(DevServerAuth, RejectsEverySignatureFaultWith401AndAcceptsTheCorrectReque
 {
     ASSERT_TRUE(client.signIn(QStringLiteral("09120000000")));
     const QByteArray body = R"({"lesson_id":1,"body":"note text","position_seconds":3})";
-    struct Case
-    {
+    struct Case {
         const char *name;
         SignOptions sign;
     };
@@ -51,9 +49,9 @@ TEST_F(DevServerAuth, RejectsEverySignatureFaultWith401AndAcceptsTheCorrectReque
     unsigned_.omitSigning = true;
     SignOptions shortNonce;
     shortNonce.nonce = "abc";
-    const Case cases[] = {{"wrong key", wrongKey},       {"install key on session path", installKeyOnSessionPath},
-                          {"stale timestamp", stale},    {"future timestamp", future},
-                          {"altered body", altered},     {"no signing headers", unsigned_},
+    const Case cases[] = {{"wrong key", wrongKey},        {"install key on session path", installKeyOnSessionPath},
+                          {"stale timestamp", stale},     {"future timestamp", future},
+                          {"altered body", altered},      {"no signing headers", unsigned_},
                           {"malformed nonce", shortNonce}};
     for (const Case &c : cases) {
         const Reply reply = client.send("POST", QStringLiteral("/api/notes"), body, c.sign);
@@ -75,9 +73,9 @@ TEST_F(DevServerAuth, TimestampInsideTheWindowIsAccepted)
     for (const qint64 shift : {-290, 290}) {
         SignOptions sign;
         sign.timestampShift = shift;
-        EXPECT_EQ(client.sendJson("POST", QStringLiteral("/api/auth/otp/send"), Json{{"phone", "09120000000"}}, sign)
-                      .status,
-                  200)
+        EXPECT_EQ(
+            client.sendJson("POST", QStringLiteral("/api/auth/otp/send"), Json{{"phone", "09120000000"}}, sign).status,
+            200)
             << shift;
     }
 }
@@ -129,19 +127,28 @@ TEST_F(DevServerAuth, NewNumberSignsUpWithNameAndValidNationalId)
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "national_id"}));
 
     const Reply badId = client.sendJson("POST", QStringLiteral("/api/auth/otp/verify"),
-                                        Json{{"phone", "09351112233"}, {"code", "12345"}, {"client", "user"},
-                                             {"name", "مریم رضایی"}, {"national_id", "1234567890"}});
+                                        Json{{"phone", "09351112233"},
+                                             {"code", "12345"},
+                                             {"client", "user"},
+                                             {"name", "مریم رضایی"},
+                                             {"national_id", "1234567890"}});
     ASSERT_EQ(badId.status, 422);
     EXPECT_TRUE(badId.json()["errors"].contains("national_id"));
 
     const Reply wrongCode = client.sendJson("POST", QStringLiteral("/api/auth/otp/verify"),
-                                            Json{{"phone", "09351112233"}, {"code", "99999"}, {"client", "user"},
-                                                 {"name", "مریم رضایی"}, {"national_id", "1234567891"}});
+                                            Json{{"phone", "09351112233"},
+                                                 {"code", "99999"},
+                                                 {"client", "user"},
+                                                 {"name", "مریم رضایی"},
+                                                 {"national_id", "1234567891"}});
     EXPECT_EQ(wrongCode.status, 422);
 
     const Reply ok = client.sendJson("POST", QStringLiteral("/api/auth/otp/verify"),
-                                     Json{{"phone", "09351112233"}, {"code", "12345"}, {"client", "user"},
-                                          {"name", "مریم رضایی"}, {"national_id", "1234567891"}});
+                                     Json{{"phone", "09351112233"},
+                                          {"code", "12345"},
+                                          {"client", "user"},
+                                          {"name", "مریم رضایی"},
+                                          {"national_id", "1234567891"}});
     ASSERT_EQ(ok.status, 200);
     const Json login = ok.json();
     EXPECT_EQ(login["token"].get<std::string>().size(), 64u);
@@ -194,8 +201,7 @@ TEST_F(DevServerAuth, LogoutEndsTheSession)
 TEST_F(DevServerAuth, BadInputGetsAClearStatusAndMessage)
 {
     ASSERT_TRUE(client.signIn(QStringLiteral("09120000000")));
-    struct Case
-    {
+    struct Case {
         const char *name;
         QByteArray method;
         QString path;

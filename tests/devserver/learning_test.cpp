@@ -10,8 +10,7 @@ using namespace lms::test;
 
 namespace {
 
-class DevServerLearning : public ::testing::Test
-{
+class DevServerLearning : public ::testing::Test {
 protected:
     DevServerProcess server;
     TestClient client{server};
@@ -29,10 +28,7 @@ protected:
         return reply.json();
     }
 
-    Json ownedCourse()
-    {
-        return get(QStringLiteral("/api/my-courses"))["data"][0];
-    }
+    Json ownedCourse() { return get(QStringLiteral("/api/my-courses"))["data"][0]; }
 };
 
 } // namespace
@@ -57,8 +53,9 @@ TEST_F(DevServerLearning, PdfsAreViewOnlyOrDownloadableThroughAShortLivedLink)
     ASSERT_EQ(pdfs.size(), 2u);
     for (const Json &pdf : pdfs) {
         const qint64 pdfId = pdf["id"].get<qint64>();
-        const Reply stream = client.send("GET", QStringLiteral("/api/courses/%1/pdfs/%2/stream").arg(courseId).arg(pdfId),
-                                         {}, {}, {{"Accept", "*/*"}});
+        const Reply stream
+            = client.send("GET", QStringLiteral("/api/courses/%1/pdfs/%2/stream").arg(courseId).arg(pdfId), {}, {},
+                          {{"Accept", "*/*"}});
         ASSERT_EQ(stream.status, 200) << stream.networkError.toStdString();
         EXPECT_TRUE(stream.body.startsWith("%PDF"));
         QBuffer pdfBytes;
@@ -99,8 +96,9 @@ TEST_F(DevServerLearning, NotesAndBookmarksRoundTrip)
 {
     const Json course = ownedCourse();
     const qint64 lessonId = course["fasls"][0]["lessons"][1]["id"].get<qint64>();
-    const Json note = client.sendJson("POST", QStringLiteral("/api/notes"),
-                                      Json{{"lesson_id", lessonId}, {"body", "نکتهٔ مهم"}, {"position_seconds", 33}})
+    const Json note = client
+                          .sendJson("POST", QStringLiteral("/api/notes"),
+                                    Json{{"lesson_id", lessonId}, {"body", "نکتهٔ مهم"}, {"position_seconds", 33}})
                           .json()["data"];
     EXPECT_EQ(note["position_seconds"], 33);
     EXPECT_EQ(note["course_id"], course["id"]);
@@ -112,18 +110,20 @@ TEST_F(DevServerLearning, NotesAndBookmarksRoundTrip)
     EXPECT_EQ(client.send("DELETE", QStringLiteral("/api/notes/%1").arg(noteId)).status, 200);
     EXPECT_EQ(client.send("DELETE", QStringLiteral("/api/notes/%1").arg(noteId)).status, 404);
 
-    const Json bookmark = client.sendJson("POST", QStringLiteral("/api/bookmarks"),
-                                          Json{{"kind", "lesson"}, {"lesson_id", lessonId}, {"position_seconds", 12}})
+    const Json bookmark = client
+                              .sendJson("POST", QStringLiteral("/api/bookmarks"),
+                                        Json{{"kind", "lesson"}, {"lesson_id", lessonId}, {"position_seconds", 12}})
                               .json()["data"];
     EXPECT_EQ(bookmark["lesson_id"], lessonId);
     const auto bookmarked = [&] {
-        const Json ids =
-            get(QStringLiteral("/api/catalog/%1").arg(course["id"].get<qint64>()))["data"]["bookmarked_lesson_ids"];
+        const Json ids
+            = get(QStringLiteral("/api/catalog/%1").arg(course["id"].get<qint64>()))["data"]["bookmarked_lesson_ids"];
         return std::find(ids.begin(), ids.end(), Json(lessonId)) != ids.end();
     };
     EXPECT_TRUE(bookmarked());
-    EXPECT_EQ(client.sendJson("POST", QStringLiteral("/api/bookmarks/remove"),
-                              Json{{"kind", "lesson"}, {"lesson_id", lessonId}})
+    EXPECT_EQ(client
+                  .sendJson("POST", QStringLiteral("/api/bookmarks/remove"),
+                            Json{{"kind", "lesson"}, {"lesson_id", lessonId}})
                   .status,
               200);
     EXPECT_FALSE(bookmarked());
@@ -148,10 +148,11 @@ TEST_F(DevServerLearning, CallSlotIsBookedOnce)
                                          Json{{"starts_at", slot}});
     ASSERT_EQ(booked.status, 201);
     EXPECT_EQ(booked.json()["data"]["status"], "scheduled");
-    EXPECT_EQ(client.sendJson("POST", QStringLiteral("/api/courses/%1/call-bookings").arg(courseId),
-                              Json{{"starts_at", slot}})
-                  .status,
-              422);
+    EXPECT_EQ(
+        client
+            .sendJson("POST", QStringLiteral("/api/courses/%1/call-bookings").arg(courseId), Json{{"starts_at", slot}})
+            .status,
+        422);
     const Json after = get(QStringLiteral("/api/courses/%1/call-slots").arg(courseId))["data"]["slots"];
     EXPECT_EQ(std::find(after.begin(), after.end(), slot), after.end());
     EXPECT_GE(get(QStringLiteral("/api/courses/%1/call-bookings").arg(courseId))["data"].size(), 1u);

@@ -6,8 +6,7 @@ using namespace lms::test;
 
 namespace {
 
-class DevServerPlayback : public ::testing::Test
-{
+class DevServerPlayback : public ::testing::Test {
 protected:
     DevServerProcess server;
     TestClient client{server};
@@ -24,8 +23,7 @@ protected:
     }
 
     // The first lesson of the catalogue that satisfies the predicate, with its course.
-    template <typename Predicate>
-    std::pair<Json, Json> findLesson(Predicate predicate) const
+    template <typename Predicate> std::pair<Json, Json> findLesson(Predicate predicate) const
     {
         for (const Json &course : catalog) {
             for (const Json &fasl : course["fasls"]) {
@@ -41,8 +39,8 @@ protected:
 
     Json startPlayback(qint64 lessonId, int expectStatus = 200)
     {
-        const Reply reply = client.sendJson("POST", QStringLiteral("/api/lessons/%1/playback").arg(lessonId),
-                                            Json::object());
+        const Reply reply
+            = client.sendJson("POST", QStringLiteral("/api/lessons/%1/playback").arg(lessonId), Json::object());
         EXPECT_EQ(reply.status, expectStatus) << reply.body.toStdString();
         return reply.json();
     }
@@ -60,13 +58,12 @@ TEST_F(DevServerPlayback, CatalogueCarriesOwnedLockedFreeAndInstalmentLockedLess
     }
     EXPECT_GE(owned, 2);
     EXPECT_LT(owned, static_cast<int>(catalog.size()));
-    const auto [freeCourse, freeLesson] =
-        findLesson([](const Json &c, const Json &l) { return !c["has_purchase"].get<bool>() && l["is_free"] == true; });
+    const auto [freeCourse, freeLesson] = findLesson(
+        [](const Json &c, const Json &l) { return !c["has_purchase"].get<bool>() && l["is_free"] == true; });
     ASSERT_FALSE(freeLesson.is_null());
     EXPECT_TRUE(freeLesson["is_unlocked"].get<bool>());
-    const auto [instCourse, instLesson] = findLesson([](const Json &c, const Json &l) {
-        return c["has_purchase"].get<bool>() && l["is_unlocked"] == false;
-    });
+    const auto [instCourse, instLesson] = findLesson(
+        [](const Json &c, const Json &l) { return c["has_purchase"].get<bool>() && l["is_unlocked"] == false; });
     ASSERT_FALSE(instLesson.is_null());
     EXPECT_NE(instLesson["lock_reason"].get<std::string>().find("قسط"), std::string::npos);
     startPlayback(instLesson["id"].get<qint64>(), 403);
@@ -109,8 +106,9 @@ TEST_F(DevServerPlayback, MediaIsServedByRangeWith206And416)
     const Reply tail = get("bytes=" + QByteArray::number(length - 10) + "-" + QByteArray::number(length + 5000));
     ASSERT_EQ(tail.status, 206);
     EXPECT_EQ(tail.body.size(), 10);
-    EXPECT_EQ(tail.header("content-range"), "bytes " + QByteArray::number(length - 10) + "-" +
-                                                QByteArray::number(length - 1) + "/" + QByteArray::number(length));
+    EXPECT_EQ(tail.header("content-range"),
+              "bytes " + QByteArray::number(length - 10) + "-" + QByteArray::number(length - 1) + "/"
+                  + QByteArray::number(length));
 
     const Reply whole = client.send("HEAD", mediaUrl);
     EXPECT_EQ(whole.status, 200);
@@ -146,20 +144,22 @@ TEST_F(DevServerPlayback, MediaIsServedByRangeWith206And416)
 TEST_F(DevServerPlayback, HeartbeatsAndCompletionUpdateProgress)
 {
     const auto [course, lesson] = findLesson([](const Json &c, const Json &l) {
-        return c["has_purchase"].get<bool>() && l["is_unlocked"] == true && l["has_video"] == true &&
-               l["is_completed"] == false && l["position_seconds"] == 0;
+        return c["has_purchase"].get<bool>() && l["is_unlocked"] == true && l["has_video"] == true
+            && l["is_completed"] == false && l["position_seconds"] == 0;
     });
     ASSERT_FALSE(lesson.is_null());
     const qint64 lessonId = lesson["id"].get<qint64>();
     const qint64 courseId = course["id"].get<qint64>();
-    const qint64 watchedBefore = client.send("GET", QStringLiteral("/api/stats")).json()["overview"]["seconds"].get<qint64>();
+    const qint64 watchedBefore
+        = client.send("GET", QStringLiteral("/api/stats")).json()["overview"]["seconds"].get<qint64>();
     const Json session = startPlayback(lessonId);
     const QString token = QString::fromStdString(session["session_token"].get<std::string>());
     const Reply beat = client.sendJson("POST", QStringLiteral("/api/playback/%1/heartbeat").arg(token),
                                        Json{{"position_seconds", 17}, {"played_seconds", 8}, {"is_playing", true}});
     EXPECT_EQ(beat.status, 200);
-    const Reply wrongType = client.sendJson("POST", QStringLiteral("/api/playback/%1/heartbeat").arg(token),
-                                            Json{{"position_seconds", "17"}, {"played_seconds", 8}, {"is_playing", true}});
+    const Reply wrongType
+        = client.sendJson("POST", QStringLiteral("/api/playback/%1/heartbeat").arg(token),
+                          Json{{"position_seconds", "17"}, {"played_seconds", 8}, {"is_playing", true}});
     EXPECT_EQ(wrongType.status, 422);
 
     const auto lessonNow = [&]() {
@@ -182,12 +182,13 @@ TEST_F(DevServerPlayback, HeartbeatsAndCompletionUpdateProgress)
               watchedBefore + 8);
 
     // A prefetched session's keep-alive pings (position 0, nothing played) leave the progress alone.
-    const Reply prefetched = client.sendJson("POST", QStringLiteral("/api/lessons/%1/playback").arg(lessonId),
-                                             Json{{"prefetch", true}});
+    const Reply prefetched
+        = client.sendJson("POST", QStringLiteral("/api/lessons/%1/playback").arg(lessonId), Json{{"prefetch", true}});
     ASSERT_EQ(prefetched.status, 200);
     const QString prefetchToken = QString::fromStdString(prefetched.json()["session_token"].get<std::string>());
-    EXPECT_EQ(client.sendJson("POST", QStringLiteral("/api/playback/%1/heartbeat").arg(prefetchToken),
-                              Json{{"position_seconds", 0}, {"played_seconds", 0}, {"is_playing", false}})
+    EXPECT_EQ(client
+                  .sendJson("POST", QStringLiteral("/api/playback/%1/heartbeat").arg(prefetchToken),
+                            Json{{"position_seconds", 0}, {"played_seconds", 0}, {"is_playing", false}})
                   .status,
               200);
     EXPECT_EQ(lessonNow().second["position_seconds"], 17);

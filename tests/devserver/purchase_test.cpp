@@ -9,8 +9,7 @@ using namespace lms::test;
 
 namespace {
 
-class DevServerPurchases : public ::testing::Test
-{
+class DevServerPurchases : public ::testing::Test {
 protected:
     std::unique_ptr<DevServerProcess> server;
     std::unique_ptr<TestClient> client;
@@ -44,8 +43,8 @@ protected:
 
     bool owns(qint64 courseId)
     {
-        return client->send("GET", QStringLiteral("/api/catalog/%1").arg(courseId)).json()["data"]["has_purchase"] ==
-               true;
+        return client->send("GET", QStringLiteral("/api/catalog/%1").arg(courseId)).json()["data"]["has_purchase"]
+            == true;
     }
 
     Json purchase(qint64 purchaseId)
@@ -70,21 +69,23 @@ TEST_F(DevServerPurchases, GatewayPaymentIsSettledFromItsPageInstalmentByInstalm
     const qint64 courseId = target["id"].get<qint64>();
     const qint64 price = target["price_toman"].get<qint64>();
 
-    const Json quote = client->sendJson("POST", QStringLiteral("/api/coupons/preview"),
-                                        Json{{"course_id", courseId}, {"code", "tarnik20"}})
+    const Json quote = client
+                           ->sendJson("POST", QStringLiteral("/api/coupons/preview"),
+                                      Json{{"course_id", courseId}, {"code", "tarnik20"}})
                            .json();
     EXPECT_EQ(quote["valid"], true);
     EXPECT_EQ(quote["original_amount_toman"], price);
     EXPECT_EQ(quote["payable_toman"], price * 80 / 100);
-    const Json badQuote = client->sendJson("POST", QStringLiteral("/api/coupons/preview"),
-                                           Json{{"course_id", courseId}, {"code", "NOPE"}})
+    const Json badQuote = client
+                              ->sendJson("POST", QStringLiteral("/api/coupons/preview"),
+                                         Json{{"course_id", courseId}, {"code", "NOPE"}})
                               .json();
     EXPECT_EQ(badQuote["valid"], false);
     EXPECT_FALSE(badQuote["message"].get<std::string>().empty());
 
-    const Reply started = client->sendJson(
-        "POST", QStringLiteral("/api/payments/start"),
-        Json{{"course_id", courseId}, {"plan_months", 2}, {"coupon_code", "TARNIK20"}});
+    const Reply started
+        = client->sendJson("POST", QStringLiteral("/api/payments/start"),
+                           Json{{"course_id", courseId}, {"plan_months", 2}, {"coupon_code", "TARNIK20"}});
     ASSERT_EQ(started.status, 200) << started.body.toStdString();
     const Json start = started.json();
     const qint64 purchaseId = start["purchase_id"].get<qint64>();
@@ -99,9 +100,9 @@ TEST_F(DevServerPurchases, GatewayPaymentIsSettledFromItsPageInstalmentByInstalm
     ASSERT_EQ(page.status, 200);
     EXPECT_TRUE(page.body.contains("/confirm"));
     EXPECT_TRUE(page.body.contains("/cancel"));
-    EXPECT_EQ(client->plain("POST", payUrl + QStringLiteral("/confirm"), {}, "application/x-www-form-urlencoded")
-                  .status,
-              200);
+    EXPECT_EQ(
+        client->plain("POST", payUrl + QStringLiteral("/confirm"), {}, "application/x-www-form-urlencoded").status,
+        200);
     EXPECT_EQ(status(purchaseId), "partial");
     EXPECT_TRUE(owns(courseId));
     // A settled page cannot be settled again.
@@ -111,24 +112,24 @@ TEST_F(DevServerPurchases, GatewayPaymentIsSettledFromItsPageInstalmentByInstalm
     const Json record = purchase(purchaseId);
     ASSERT_EQ(record["installments"].size(), 2u);
     EXPECT_EQ(record["installments"][0]["status"], "paid");
-    EXPECT_EQ(record["installments"][0]["amount_toman"].get<qint64>() +
-                  record["installments"][1]["amount_toman"].get<qint64>(),
+    EXPECT_EQ(record["installments"][0]["amount_toman"].get<qint64>()
+                  + record["installments"][1]["amount_toman"].get<qint64>(),
               price * 80 / 100);
     EXPECT_EQ(record["installments"][1]["can_pay"], true);
     EXPECT_EQ(record["paid_installments"], 1);
     EXPECT_EQ(record["coupon_code"], "TARNIK20");
 
     const qint64 secondId = record["installments"][1]["id"].get<qint64>();
-    const Json second =
-        client->send("POST", QStringLiteral("/api/payments/installments/%1/pay").arg(secondId)).json();
+    const Json second = client->send("POST", QStringLiteral("/api/payments/installments/%1/pay").arg(secondId)).json();
     const QString secondUrl = QString::fromStdString(second["payment_url"].get<std::string>());
     ASSERT_FALSE(secondUrl.isEmpty());
     EXPECT_EQ(client->plain("POST", secondUrl + QStringLiteral("/confirm")).status, 200);
     EXPECT_EQ(status(purchaseId), "paid");
-    EXPECT_EQ(client->sendJson("POST", QStringLiteral("/api/payments/start"),
-                               Json{{"course_id", courseId}, {"plan_months", 1}})
-                  .json()["already_paid"],
-              true);
+    EXPECT_EQ(
+        client
+            ->sendJson("POST", QStringLiteral("/api/payments/start"), Json{{"course_id", courseId}, {"plan_months", 1}})
+            .json()["already_paid"],
+        true);
 }
 
 TEST_F(DevServerPurchases, FailedGatewayPageFailsThePurchaseAndFullDiscountSkipsPayment)
@@ -137,16 +138,18 @@ TEST_F(DevServerPurchases, FailedGatewayPageFailsThePurchaseAndFullDiscountSkips
     const Json target = course(false, false);
     ASSERT_FALSE(target.is_null());
     const qint64 courseId = target["id"].get<qint64>();
-    const Json start = client->sendJson("POST", QStringLiteral("/api/payments/start"),
-                                        Json{{"course_id", courseId}, {"plan_months", 1}})
+    const Json start = client
+                           ->sendJson("POST", QStringLiteral("/api/payments/start"),
+                                      Json{{"course_id", courseId}, {"plan_months", 1}})
                            .json();
     const QString payUrl = QString::fromStdString(start["payment_url"].get<std::string>());
     EXPECT_EQ(client->plain("POST", payUrl + QStringLiteral("/cancel")).status, 200);
     EXPECT_EQ(status(start["purchase_id"].get<qint64>()), "failed");
     EXPECT_FALSE(owns(courseId));
 
-    const Json free = client->sendJson("POST", QStringLiteral("/api/payments/start"),
-                                       Json{{"course_id", courseId}, {"plan_months", 3}, {"coupon_code", "FREE100"}})
+    const Json free = client
+                          ->sendJson("POST", QStringLiteral("/api/payments/start"),
+                                     Json{{"course_id", courseId}, {"plan_months", 3}, {"coupon_code", "FREE100"}})
                           .json();
     EXPECT_EQ(free["skipped_payment"], true);
     EXPECT_EQ(status(free["purchase_id"].get<qint64>()), "paid");
@@ -157,8 +160,7 @@ TEST_F(DevServerPurchases, RefusesPlansAndCouponsTheCourseDoesNotOffer)
 {
     start();
     const qint64 courseId = course(false, false)["id"].get<qint64>();
-    struct Case
-    {
+    struct Case {
         const char *name;
         Json body;
         int status;
@@ -221,8 +223,8 @@ TEST_F(DevServerPurchases, PendingInstalmentIsExtendedFiveDaysOnce)
         }
     }
     ASSERT_FALSE(pending.is_null());
-    const Reply extended =
-        client->send("POST", QStringLiteral("/api/payments/installments/%1/extend").arg(pending["id"].get<qint64>()));
+    const Reply extended
+        = client->send("POST", QStringLiteral("/api/payments/installments/%1/extend").arg(pending["id"].get<qint64>()));
     ASSERT_EQ(extended.status, 200);
     const Json after = extended.json()["data"];
     const auto due = [](const Json &inst) {

@@ -9,8 +9,7 @@ using namespace lms::test;
 
 namespace {
 
-class DevServerSupport : public ::testing::Test
-{
+class DevServerSupport : public ::testing::Test {
 protected:
     DevServerProcess server;
     TestClient client{server};
@@ -67,9 +66,9 @@ TEST_F(DevServerSupport, StaffReplyWithVoiceIsUnreadUntilTheTicketIsOpened)
     EXPECT_GT(voice["voice_duration_ms"].get<int>(), 0);
     EXPECT_EQ(unread(), 0);
 
-    const Reply clip = client.send(
-        "GET", QStringLiteral("/api/tickets/%1/messages/%2/voice").arg(id).arg(voice["id"].get<qint64>()), {}, {},
-        {{"Accept", "*/*"}});
+    const Reply clip
+        = client.send("GET", QStringLiteral("/api/tickets/%1/messages/%2/voice").arg(id).arg(voice["id"].get<qint64>()),
+                      {}, {}, {{"Accept", "*/*"}});
     ASSERT_EQ(clip.status, 200);
     EXPECT_TRUE(clip.body.startsWith("RIFF"));
     EXPECT_EQ(clip.body.size(), voice["voice_bytes"].get<int>());
@@ -86,25 +85,26 @@ TEST_F(DevServerSupport, TicketIsCreatedRepliedAndClosed)
                                             Json{{"subject", "سوال درباره دوره"}, {"body", "سل"}});
     EXPECT_EQ(shortBody.json()["errors"]["body"][0], "validation.min.string");
 
-    const Reply created = client.sendJson("POST", QStringLiteral("/api/tickets"),
-                                          Json{{"subject", "سوال درباره دوره"}, {"body", "جلسه دوم باز نمی‌شود."},
-                                               {"course_id", 1}});
+    const Reply created = client.sendJson(
+        "POST", QStringLiteral("/api/tickets"),
+        Json{{"subject", "سوال درباره دوره"}, {"body", "جلسه دوم باز نمی‌شود."}, {"course_id", 1}});
     ASSERT_EQ(created.status, 201);
     const Json ticket = created.json()["data"];
     const qint64 id = ticket["id"].get<qint64>();
     EXPECT_EQ(ticket["messages"].size(), 1u);
     EXPECT_EQ(ticket["course_id"], 1);
 
-    const Json replied = client.sendJson("POST", QStringLiteral("/api/tickets/%1/messages").arg(id),
-                                         Json{{"body", "توضیح بیشتر"}})
-                             .json()["data"];
+    const Json replied
+        = client.sendJson("POST", QStringLiteral("/api/tickets/%1/messages").arg(id), Json{{"body", "توضیح بیشتر"}})
+              .json()["data"];
     EXPECT_EQ(replied["messages"].size(), 2u);
-    const Json closed = client.sendJson("POST", QStringLiteral("/api/tickets/%1/status").arg(id),
-                                        Json{{"status", "closed"}})
-                            .json()["data"];
+    const Json closed
+        = client.sendJson("POST", QStringLiteral("/api/tickets/%1/status").arg(id), Json{{"status", "closed"}})
+              .json()["data"];
     EXPECT_EQ(closed["status"], "closed");
-    EXPECT_EQ(client.sendJson("POST", QStringLiteral("/api/tickets/%1/status").arg(id), Json{{"status", "gone"}}).status,
-              422);
+    EXPECT_EQ(
+        client.sendJson("POST", QStringLiteral("/api/tickets/%1/status").arg(id), Json{{"status", "gone"}}).status,
+        422);
     EXPECT_EQ(client.sendJson("POST", QStringLiteral("/api/tickets/999999/messages"), Json{{"body", "x"}}).status, 404);
 }
 
@@ -113,9 +113,10 @@ TEST_F(DevServerSupport, VoiceReplyIsStoredAndServedBack)
     const qint64 id = client.send("GET", QStringLiteral("/api/tickets")).json()["data"][0]["id"].get<qint64>();
     const QString path = QStringLiteral("/api/tickets/%1/messages/voice").arg(id);
     const QByteArray clip = wav(18000);
-    const Reply sent = client.sendMultipart(
-        path, {{QStringLiteral("voice"), clip, QStringLiteral("note.wav")}, {QStringLiteral("duration_ms"), "2500", {}},
-               {QStringLiteral("body"), "توضیح صوتی", {}}});
+    const Reply sent = client.sendMultipart(path,
+                                            {{QStringLiteral("voice"), clip, QStringLiteral("note.wav")},
+                                             {QStringLiteral("duration_ms"), "2500", {}},
+                                             {QStringLiteral("body"), "توضیح صوتی", {}}});
     ASSERT_EQ(sent.status, 201) << sent.body.toStdString();
 
     const Json ticket = client.send("GET", QStringLiteral("/api/tickets/%1").arg(id)).json()["data"];
@@ -123,21 +124,21 @@ TEST_F(DevServerSupport, VoiceReplyIsStoredAndServedBack)
     EXPECT_EQ(last["kind"], "voice");
     EXPECT_EQ(last["voice_duration_ms"], 2500);
     EXPECT_EQ(last["body"], "توضیح صوتی");
-    const Reply back = client.send(
-        "GET", QStringLiteral("/api/tickets/%1/messages/%2/voice").arg(id).arg(last["id"].get<qint64>()));
+    const Reply back
+        = client.send("GET", QStringLiteral("/api/tickets/%1/messages/%2/voice").arg(id).arg(last["id"].get<qint64>()));
     EXPECT_EQ(back.body, clip);
 
-    struct Case
-    {
+    struct Case {
         const char *name;
         QList<MultipartField> fields;
     };
     const Case cases[] = {
         {"no clip", {{QStringLiteral("duration_ms"), "2500", {}}}},
-        {"not audio", {{QStringLiteral("voice"), QByteArray(500, 'x'), QStringLiteral("a.wav")},
-                       {QStringLiteral("duration_ms"), "2500", {}}}},
-        {"duration not a number", {{QStringLiteral("voice"), clip, QStringLiteral("a.wav")},
-                                   {QStringLiteral("duration_ms"), "long", {}}}},
+        {"not audio",
+         {{QStringLiteral("voice"), QByteArray(500, 'x'), QStringLiteral("a.wav")},
+          {QStringLiteral("duration_ms"), "2500", {}}}},
+        {"duration not a number",
+         {{QStringLiteral("voice"), clip, QStringLiteral("a.wav")}, {QStringLiteral("duration_ms"), "long", {}}}},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(client.sendMultipart(path, c.fields).status, 422) << c.name;
@@ -153,8 +154,8 @@ TEST_F(DevServerSupport, AvatarUploadIsStoredAndServed)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(image.save(&buffer, "PNG"));
 
-    const Reply uploaded =
-        client.sendMultipart(QStringLiteral("/api/auth/avatar"), {{QStringLiteral("avatar"), png, QStringLiteral("avatar.jpg")}});
+    const Reply uploaded = client.sendMultipart(QStringLiteral("/api/auth/avatar"),
+                                                {{QStringLiteral("avatar"), png, QStringLiteral("avatar.jpg")}});
     ASSERT_EQ(uploaded.status, 200) << uploaded.body.toStdString();
     const QString url = QString::fromStdString(uploaded.json()["user"]["avatar_url"].get<std::string>());
     const Reply served = client.plain("GET", url);
@@ -165,8 +166,9 @@ TEST_F(DevServerSupport, AvatarUploadIsStoredAndServed)
     EXPECT_EQ(back.size(), QSize(800, 600));
     EXPECT_EQ(client.send("GET", QStringLiteral("/api/auth/me")).json()["user"]["avatar_url"], url.toStdString());
 
-    EXPECT_EQ(client.sendMultipart(QStringLiteral("/api/auth/avatar"),
-                                   {{QStringLiteral("avatar"), "not an image", QStringLiteral("avatar.jpg")}})
+    EXPECT_EQ(client
+                  .sendMultipart(QStringLiteral("/api/auth/avatar"),
+                                 {{QStringLiteral("avatar"), "not an image", QStringLiteral("avatar.jpg")}})
                   .status,
               422);
     // Public storage never reaches outside its folders.

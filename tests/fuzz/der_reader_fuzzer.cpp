@@ -22,8 +22,8 @@ void walk(QByteArrayView bytes, int depth)
         const qsizetype before = reader.position();
         const lms::DerNode node = reader.readNode();
         // The views must lie inside the input and the position must move past the element.
-        if (node.encoded.data() != bytes.data() + before || reader.position() != before + node.encoded.size() ||
-            node.content.data() + node.content.size() != node.encoded.data() + node.encoded.size()) {
+        if (node.encoded.data() != bytes.data() + before || reader.position() != before + node.encoded.size()
+            || node.content.data() + node.content.size() != node.encoded.data() + node.encoded.size()) {
             std::abort();
         }
         if ((node.tag & 0x20U) != 0 && depth < 32) {
