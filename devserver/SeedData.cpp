@@ -237,12 +237,16 @@ void seedDatabase(ServerContext &context)
             {demo, lessonIds[0][0], QStringLiteral("نسخهٔ ۳٫۱۲ نصب شود."), now - 10 * day, now - 10 * day});
 
         // PDFs: one view-only, one downloadable per bought course.
-        const QStringList paragraphs{QStringLiteral("این جزوه خلاصهٔ مباحث جلسه‌های این فصل است و برای مرور پیش از "
-                                                    "آزمون آماده شده است."),
-                                     QStringLiteral("در هر بخش ابتدا تعریف‌ها آمده و سپس مثال‌هایی با پاسخ تشریحی "
-                                                    "ارائه شده است."),
-                                     QStringLiteral("برای تمرین بیشتر، تمرین‌های انتهای هر بخش را بدون نگاه به پاسخ "
-                                                    "حل کنید.")};
+        const QStringList paragraphs{
+            QStringLiteral(
+                "این جزوه خلاصهٔ مباحث جلسه‌های این فصل است و برای مرور پیش از "
+                "آزمون آماده شده است."),
+            QStringLiteral(
+                "در هر بخش ابتدا تعریف‌ها آمده و سپس مثال‌هایی با پاسخ تشریحی "
+                "ارائه شده است."),
+            QStringLiteral(
+                "برای تمرین بیشتر، تمرین‌های انتهای هر بخش را بدون نگاه به پاسخ "
+                "حل کنید.")};
         const auto pdf = [&](qint64 courseId, const QString &title, bool isProtected, int order) {
             const QString file = QStringLiteral("pdfs/course-%1-%2.pdf").arg(courseId).arg(order);
             writeFile(context.dataPath(QStringLiteral("files/") + file), media::pdfDocument(title, paragraphs));
@@ -300,8 +304,9 @@ void seedDatabase(ServerContext &context)
                 "سلام، هنگام اجرای مثال جلسه سوم خطای IndentationError می‌گیرم."),
             now - 3 * day);
         message(ticket, true,
-                QStringLiteral("سلام، تورفتگی خط‌ها را یکسان کنید؛ توضیح صوتی را هم "
-                               "بشنوید."),
+                QStringLiteral(
+                    "سلام، تورفتگی خط‌ها را یکسان کنید؛ توضیح صوتی را هم "
+                    "بشنوید."),
                 now - day - 600);
         const QByteArray clip = media::voiceWav(2500, 523);
         writeFile(context.dataPath(QStringLiteral("files/voice/seed-1.wav")), clip);
