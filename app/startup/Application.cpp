@@ -1,11 +1,13 @@
 #include "startup/Application.h"
 
+#include "routing/AppRouter.h"
 #include "services/ImageUploadOptimizer.h"
 #include "session/AppContainer.h"
 #include "session/SessionNotifier.h"
 #include "startup/HostPlatform.h"
 #include "startup/WindowSetup.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -79,10 +81,11 @@ bool Application::start()
         showUnsupportedPlatform();
         return false;
     }
-    showMainWindow();
     AppContainer::Options options;
     options.imageOptimizer = [](const QByteArray &bytes) { return ImageUploadOptimizer::optimizeRawBytes(bytes); };
     m_container = std::make_unique<AppContainer>(options);
+    m_router = std::make_unique<AppRouter>(m_container->session(), initialRoute(QCoreApplication::arguments()));
+    showMainWindow();
     restoreSession(m_container->session());
     return true;
 }
@@ -98,9 +101,20 @@ void Application::showUnsupportedPlatform()
     }
 }
 
+QString Application::initialRoute(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption location(QStringLiteral("location"), QStringLiteral("The location to open first."),
+                                      QStringLiteral("PATH"), QStringLiteral("/"));
+    parser.addOption(location);
+    parser.parse(arguments);
+    return parser.value(location);
+}
+
 void Application::showMainWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(m_router.get())}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Tarnik/App/qml/Main.qml")));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());

@@ -15,6 +15,7 @@ class QQuickWindow;
 namespace lms {
 
 class AppContainer;
+class AppRouter;
 
 // The application library's entry point. The host creates the application object, hands
 // it here and runs the event loop; everything the student sees starts from start().
@@ -37,6 +38,10 @@ public:
     [[nodiscard]] QQuickWindow *window() const;
     // The core services of the run; none on an unsupported computer.
     [[nodiscard]] AppContainer *container() const { return m_container.get(); }
+    [[nodiscard]] AppRouter *router() const { return m_router.get(); }
+
+    // The platform's initial route: the value of `--location PATH` in the arguments, else "/".
+    static QString initialRoute(const QStringList &arguments);
 
     static constexpr int kWindowWidth = 1280;
     static constexpr int kWindowHeight = 800;
@@ -51,6 +56,7 @@ private:
     QGuiApplication &m_app;
     std::function<bool()> m_gate;
     std::unique_ptr<AppContainer> m_container;
+    std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
 };

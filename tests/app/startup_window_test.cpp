@@ -85,3 +85,13 @@ TEST(ApplicationStartup, UnsupportedComputerShowsOnlyTheRefusal)
     EXPECT_NE(window->size(), QSize(1280, 800));
     saveScreenshot(*window, QStringLiteral("startup-unsupported"));
 }
+
+TEST(ApplicationStartup, InitialRouteComesFromTheCommandLine)
+{
+    EXPECT_EQ(Application::initialRoute({QStringLiteral("Tarnik_LMS")}), QStringLiteral("/"));
+    EXPECT_EQ(Application::initialRoute({QStringLiteral("Tarnik_LMS"), QStringLiteral("--location"),
+                                         QStringLiteral("/courses/12?lesson=345&t=90")}),
+              QStringLiteral("/courses/12?lesson=345&t=90"));
+    EXPECT_EQ(Application::initialRoute({QStringLiteral("Tarnik_LMS"), QStringLiteral("--location=/support/new")}),
+              QStringLiteral("/support/new"));
+}
