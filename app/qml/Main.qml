@@ -46,7 +46,7 @@ ApplicationWindow {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             // A path reads left to right inside the right-to-left page.
-            text: "\u2066" + root.router.location + "\u2069"
+            text: "\u202A" + root.router.location + "\u202C"
             font.pixelSize: 14
             color: "#6B7280"
         }
