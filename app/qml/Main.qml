@@ -1,14 +1,35 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
+import Tarnik.Ui
 
 // The window's root until the routed pages take its place.
 ApplicationWindow {
     id: root
     visible: false
-    color: "#EFF1F6"
+    color: LmsTheme.pageBackground
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
+    // The Basic style takes its colours and font from the theme.
+    font: LmsTheme.bodyMedium
+    palette.window: LmsTheme.pageBackground
+    palette.windowText: LmsTheme.text
+    palette.base: LmsTheme.surface
+    palette.alternateBase: LmsTheme.pageBackground
+    palette.text: LmsTheme.text
+    palette.placeholderText: LmsTheme.onSurfaceVariant
+    palette.button: LmsTheme.primary
+    palette.buttonText: LmsTheme.onPrimary
+    palette.highlight: LmsTheme.primary
+    palette.highlightedText: LmsTheme.onPrimary
+    palette.link: LmsTheme.primary
+    palette.dark: LmsTheme.primary
+    palette.mid: LmsTheme.outline
+    palette.midlight: LmsTheme.pageBackground
+    palette.light: LmsTheme.surface
+    palette.shadow: LmsTheme.shadow
+    palette.toolTipBase: LmsTheme.inverseSurface
+    palette.toolTipText: LmsTheme.onInverseSurface
 
     Column {
         anchors.centerIn: parent
@@ -19,13 +40,13 @@ ApplicationWindow {
             text: "Tarnik LMS"
             font.pixelSize: 28
             font.weight: Font.Bold
-            color: "#1C1D21"
+            color: LmsTheme.text
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "در حال آماده‌سازی…"
             font.pixelSize: 16
-            color: "#6B7280"
+            color: LmsTheme.secondaryText
         }
     }
 }

@@ -1,0 +1,20 @@
+import QtQuick
+
+// The one way a page shows an error sentence: selectable, so the student can copy it.
+TextEdit {
+    id: root
+    property string message
+
+    text: message
+    readOnly: true
+    selectByMouse: true
+    selectByKeyboard: true
+    activeFocusOnPress: true
+    wrapMode: TextEdit.Wrap
+    font: LmsTheme.bodyLarge
+    color: LmsTheme.error
+    selectionColor: LmsTheme.primaryContainer
+    selectedTextColor: LmsTheme.onPrimaryContainer
+    Accessible.role: Accessible.StaticText
+    Accessible.name: message
+}
