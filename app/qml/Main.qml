@@ -17,11 +17,11 @@ ApplicationWindow {
     palette.base: LmsTheme.surface
     palette.alternateBase: LmsTheme.pageBackground
     palette.text: LmsTheme.text
-    palette.placeholderText: LmsTheme.onSurfaceVariant
+    palette.placeholderText: LmsTheme.surfaceVariantForeground
     palette.button: LmsTheme.primary
-    palette.buttonText: LmsTheme.onPrimary
+    palette.buttonText: LmsTheme.primaryForeground
     palette.highlight: LmsTheme.primary
-    palette.highlightedText: LmsTheme.onPrimary
+    palette.highlightedText: LmsTheme.primaryForeground
     palette.link: LmsTheme.primary
     palette.dark: LmsTheme.primary
     palette.mid: LmsTheme.outline
@@ -29,7 +29,7 @@ ApplicationWindow {
     palette.light: LmsTheme.surface
     palette.shadow: LmsTheme.shadow
     palette.toolTipBase: LmsTheme.inverseSurface
-    palette.toolTipText: LmsTheme.onInverseSurface
+    palette.toolTipText: LmsTheme.inverseSurfaceForeground
 
     Column {
         anchors.centerIn: parent

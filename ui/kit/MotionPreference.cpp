@@ -6,6 +6,8 @@
 
 namespace lms {
 
+MotionPreference::MotionPreference(QObject *parent) : QObject(parent) {}
+
 MotionPreference *MotionPreference::instance()
 {
     static MotionPreference *shared = [] {

@@ -17,9 +17,7 @@ class MotionPreference : public QObject {
     Q_PROPERTY(bool reduced READ reduced WRITE setReduced NOTIFY reducedChanged)
 
 public:
-    using QObject::QObject;
-
-    // The one instance QML sees, shared with C++.
+    // The one instance QML sees, shared with C++ (so never default-constructed by the engine).
     static MotionPreference *instance();
     static MotionPreference *create(QQmlEngine *, QJSEngine *);
 
@@ -30,6 +28,8 @@ signals:
     void reducedChanged();
 
 private:
+    explicit MotionPreference(QObject *parent);
+
     bool m_reduced = false;
 };
 

@@ -14,7 +14,7 @@ TextEdit {
     font: LmsTheme.bodyLarge
     color: LmsTheme.error
     selectionColor: LmsTheme.primaryContainer
-    selectedTextColor: LmsTheme.onPrimaryContainer
+    selectedTextColor: LmsTheme.primaryContainerForeground
     Accessible.role: Accessible.StaticText
     Accessible.name: message
 }

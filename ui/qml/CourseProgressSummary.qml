@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnik.Ui
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
@@ -94,13 +95,13 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "play"
                     size: 18
-                    color: LmsTheme.onPrimary
+                    color: LmsTheme.primaryForeground
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: actionButton.text
                     font: actionButton.font
-                    color: LmsTheme.onPrimary
+                    color: LmsTheme.primaryForeground
                 }
             }
             background: Rectangle {
@@ -108,7 +109,7 @@ Rectangle {
                 color: actionButton.down ? Qt.darker(LmsTheme.primary, 1.12)
                      : actionButton.hovered ? Qt.darker(LmsTheme.primary, 1.05) : LmsTheme.primary
                 border.width: actionButton.visualFocus ? 2 : 0
-                border.color: LmsTheme.onPrimaryContainer
+                border.color: LmsTheme.primaryContainerForeground
             }
         }
     }

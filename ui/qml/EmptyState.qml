@@ -14,7 +14,6 @@ Item {
     Column {
         id: column
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, Math.max(0, root.width - 64))
         spacing: 12
 
         LmsIcon {
@@ -25,7 +24,9 @@ Item {
             color: LmsTheme.outline
         }
         Text {
-            width: parent.width
+            anchors.horizontalCenter: parent.horizontalCenter
+            // One line when it fits, else wrapped inside the 32-pixel margins.
+            width: Math.min(implicitWidth, Math.max(0, root.width - 64))
             text: root.message
             font: LmsTheme.titleMedium
             color: LmsTheme.text

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnik.Ui
 
 // The mark at the end of a lesson row: done, locked, play, or play with the percent watched.
 // `lesson` is the lesson record (server member names); `playable` whether it may be opened.

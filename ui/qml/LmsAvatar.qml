@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnik.Ui
 
 // The student's avatar: the picture clipped to a circle, else the first character of the name.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // The transient message at the bottom of the window: show("…") puts it up for 4 s (or the
 // given milliseconds); a newer message replaces the one shown.
@@ -16,7 +17,7 @@ Popup {
         open()
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height - 24 : 0
     width: parent ? Math.min(560, parent.width - 48) : 360
@@ -49,7 +50,7 @@ Popup {
         text: root.message
         wrapMode: Text.Wrap
         font: LmsTheme.bodyMedium
-        color: LmsTheme.onInverseSurface
+        color: LmsTheme.inverseSurfaceForeground
         Accessible.role: Accessible.AlertMessage
         Accessible.name: root.message
     }

@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Tarnik.Ui
 
 // The one light theme of the application: font, colour scheme, component defaults and the
 // visual constants the shell and pages repeat. Components read it; nothing writes it.
@@ -8,26 +9,26 @@ QtObject {
 
     // Colour scheme
     readonly property color primary: "#1294F2"
-    readonly property color onPrimary: "#FFFFFF"
+    readonly property color primaryForeground: "#FFFFFF"
     readonly property color primaryContainer: "#D7EEFF"
-    readonly property color onPrimaryContainer: "#063A66"
+    readonly property color primaryContainerForeground: "#063A66"
     readonly property color secondary: "#64748B"
-    readonly property color onSecondary: "#FFFFFF"
+    readonly property color secondaryForeground: "#FFFFFF"
     readonly property color secondaryContainer: "#E8ECF2"
-    readonly property color onSecondaryContainer: "#1C1D21"
+    readonly property color secondaryContainerForeground: "#1C1D21"
     readonly property color tertiary: "#22C55E"
-    readonly property color onTertiary: "#FFFFFF"
+    readonly property color tertiaryForeground: "#FFFFFF"
     readonly property color error: "#EF4444"
-    readonly property color onError: "#FFFFFF"
+    readonly property color errorForeground: "#FFFFFF"
     readonly property color surface: "#FFFFFF"
-    readonly property color onSurface: "#1C1D21"
-    readonly property color onSurfaceVariant: "#6B7280"
+    readonly property color surfaceForeground: "#1C1D21"
+    readonly property color surfaceVariantForeground: "#6B7280"
     readonly property color outline: "#D9DBE0"
     readonly property color outlineVariant: "#E6E8EC"
     readonly property color shadow: "#0F172A"
     readonly property color scrim: "#0F172A"
     readonly property color inverseSurface: "#1E293B"
-    readonly property color onInverseSurface: "#F8FAFC"
+    readonly property color inverseSurfaceForeground: "#F8FAFC"
     readonly property color inversePrimary: "#93C5FD"
     readonly property color surfaceTint: "transparent"
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Tarnik.Ui
 
 // A remote picture that is never blank or broken: its background first, the picture cropped
 // to fill over it, and `CoverFallback` when the picture cannot be had.

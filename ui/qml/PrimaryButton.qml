@@ -39,7 +39,7 @@ Button {
             visible: !root.loading
             text: root.text
             font: root.font
-            color: LmsTheme.onPrimary
+            color: LmsTheme.primaryForeground
             opacity: root.enabled ? 1 : 0.8
         }
         LmsSpinner {
@@ -57,6 +57,6 @@ Button {
         color: !root.enabled && !root.loading ? Qt.rgba(LmsTheme.primary.r, LmsTheme.primary.g, LmsTheme.primary.b, 0.45)
               : root.down ? Qt.darker(LmsTheme.primary, 1.12) : root.hovered ? Qt.darker(LmsTheme.primary, 1.05) : LmsTheme.primary
         border.width: root.visualFocus ? 2 : 0
-        border.color: LmsTheme.onPrimaryContainer
+        border.color: LmsTheme.primaryContainerForeground
     }
 }

@@ -17,7 +17,9 @@ Button {
     property bool filled: true
     // 0..1, one turn of the gradient.
     property real sweep: 0.08
-    readonly property bool sweeping: sweepAnimation.running
+    readonly property bool sweeping: !staticBorder && !LmsTheme.reduceMotion && visible
+    // Standing still, the border keeps the angle of 0.08 of a turn.
+    onSweepingChanged: if (!sweeping) sweep = 0.08
 
     width: parent ? parent.width : implicitWidth
     Layout.fillWidth: true
@@ -50,8 +52,7 @@ Button {
         to: 1
         duration: 2800
         loops: Animation.Infinite
-        running: !root.staticBorder && !LmsTheme.reduceMotion && root.visible
-        onRunningChanged: if (!running) root.sweep = 0.08
+        running: root.sweeping
     }
 
     contentItem: Item {
@@ -119,7 +120,7 @@ Button {
             radius: 17
             color: "transparent"
             border.width: 2
-            border.color: LmsTheme.onPrimaryContainer
+            border.color: LmsTheme.primaryContainerForeground
             visible: root.visualFocus
         }
     }

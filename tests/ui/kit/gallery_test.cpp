@@ -32,7 +32,7 @@ import Tarnik.Ui
 Window {
     id: window
     width: 1100
-    height: 980
+    height: 1220
     visible: true
     color: LmsTheme.pageBackground
     LayoutMirroring.enabled: true
@@ -161,14 +161,14 @@ Window {
 
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredHeight: 150
+            Layout.preferredHeight: 220
             radius: LmsTheme.cardRadius
             color: "white"
             EmptyState { anchors.fill: parent; message: "هنوز یادداشتی ثبت نکرده‌اید"; icon: "inbox" }
         }
         Rectangle {
             Layout.fillWidth: true
-            Layout.preferredHeight: 150
+            Layout.preferredHeight: 220
             radius: LmsTheme.cardRadius
             color: "white"
             PageBodyLoading { anchors.fill: parent }
@@ -221,7 +221,7 @@ TEST(UiKitGallery, LaysOutEveryComponentRightToLeft)
     const auto views = root->findChildren<RemoteImageView *>();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return std::all_of(views.cbegin(), views.cend(), [](RemoteImageView *v) {
-            return !v->isVisible() || v->url().isEmpty() || !v->loading();
+            return !v->loading();
         });
     }));
     int pictures = 0;

@@ -269,6 +269,8 @@ TEST_F(UiKit, SweepBorderButtonTurnsUnlessStaticOrMotionIsReduced)
     EXPECT_TRUE(button->property("sweeping").toBool());
 
     MotionPreference::instance()->setReduced(true);
+    EXPECT_TRUE(evaluate(QStringLiteral("MotionPreference.reduced")).toBool());
+    EXPECT_TRUE(evaluate(QStringLiteral("LmsTheme.reduceMotion")).toBool());
     EXPECT_FALSE(button->property("sweeping").toBool());
     EXPECT_DOUBLE_EQ(button->property("sweep").toReal(), 0.08);
     MotionPreference::instance()->setReduced(false);
