@@ -10,6 +10,8 @@ TextEdit {
     selectByMouse: true
     selectByKeyboard: true
     activeFocusOnPress: true
+    // Reachable from the keyboard so the sentence can be selected and copied there too.
+    activeFocusOnTab: true
     wrapMode: TextEdit.Wrap
     font: LmsTheme.bodyLarge
     color: LmsTheme.error

@@ -32,7 +32,7 @@ import Tarnik.Ui
 Window {
     id: window
     width: 1100
-    height: 1220
+    height: 1300
     visible: true
     color: LmsTheme.pageBackground
     LayoutMirroring.enabled: true
@@ -134,7 +134,7 @@ Window {
 
         LmsCard {
             Layout.fillWidth: true
-            Layout.preferredHeight: 240
+            Layout.preferredHeight: 320
             CourseProgressSummary {
                 width: parent.width
                 continueAction: function() {}
@@ -147,7 +147,7 @@ Window {
 
         LmsCard {
             Layout.fillWidth: true
-            Layout.preferredHeight: 240
+            Layout.preferredHeight: 320
             ColumnLayout {
                 width: parent.width
                 spacing: 10
@@ -156,6 +156,12 @@ Window {
                 CourseProgressBar { Layout.fillWidth: true; percent: 130 }
                 CourseProgressBar { Layout.fillWidth: true; percent: 70; barHeight: 3 }
                 Text { text: "یادداشت‌ها"; font: LmsTheme.titleMedium; color: LmsTheme.text }
+                LmsTextField { Layout.fillWidth: true; label: "شماره موبایل"; digitsOnly: true; text: "09121234567" }
+                LmsTextField { Layout.fillWidth: true; label: "کد ملی"; hasError: true }
+                RowLayout {
+                    LmsSwitch { text: "روشن"; checked: true }
+                    LmsSwitch { text: "خاموش" }
+                }
             }
         }
 

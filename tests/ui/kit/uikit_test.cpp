@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QDir>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -114,6 +115,17 @@ protected:
     QQmlEngine m_engine;
     std::unique_ptr<QObject> m_root;
 };
+
+// Typing as a keyboard does it, one character per key press, Persian digits included.
+void typeText(QQuickWindow *window, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(window, &release);
+    }
+}
 
 QStringList visibleTexts(QQuickItem *item)
 {
@@ -544,4 +556,50 @@ TEST_F(UiKit, SnackBarShowsForFourSecondsUnlessTold)
     QMetaObject::invokeMethod(snack, "show", Q_ARG(QVariant, QStringLiteral("کپی شد")), Q_ARG(QVariant, 1500));
     EXPECT_EQ(snack->property("message").toString(), QStringLiteral("کپی شد"));
     EXPECT_EQ(snack->property("duration").toInt(), 1500);
+}
+
+TEST_F(UiKit, DigitFieldKeepsAsciiDigitsWithTheCaretAtTheEnd)
+{
+    QQuickWindow *window = load(R"(
+        Column {
+            width: 320
+            LmsTextField { objectName: "mobile"; width: 320; label: "شماره موبایل"; digitsOnly: true }
+            LmsTextField { objectName: "name"; width: 320; label: "نام" }
+        })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem *mobile = item("mobile");
+    EXPECT_EQ(accessibleName(mobile), QStringLiteral("شماره موبایل"));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    mobile->forceActiveFocus();
+    typeText(window, QStringLiteral("۰۹۱۲ abc"));
+    EXPECT_EQ(mobile->property("text").toString(), QStringLiteral("0912"));
+    EXPECT_EQ(mobile->property("cursorPosition").toInt(), 4);
+
+    // Typed into the middle: still digits only, and the caret goes to the end.
+    mobile->setProperty("cursorPosition", 2);
+    typeText(window, QStringLiteral("٣x"));
+    EXPECT_EQ(mobile->property("text").toString(), QStringLiteral("09312"));
+    EXPECT_EQ(mobile->property("cursorPosition").toInt(), 5);
+    EXPECT_TRUE(mobile->property("selectedText").toString().isEmpty());
+
+    // Other fields take any text.
+    QQuickItem *name = item("name");
+    name->forceActiveFocus();
+    typeText(window, QStringLiteral("Ali ۱"));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Ali ۱"));
+}
+
+TEST_F(UiKit, SwitchTogglesFromKeyboard)
+{
+    QQuickWindow *window = load(R"(
+        LmsSwitch { objectName: "toggle"; text: "قفل خودکار" })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem *toggle = item("toggle");
+    EXPECT_EQ(accessibleName(toggle), QStringLiteral("قفل خودکار"));
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    pressKey(window, toggle, Qt::Key_Space);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    pressKey(window, toggle, Qt::Key_Return);
+    EXPECT_FALSE(toggle->property("checked").toBool());
 }
