@@ -20,9 +20,15 @@ constexpr int kConnectTimeoutMs = 20'000;
 
 QCoro::Task<QByteArray> fetchImageBytes(QString url)
 {
+    // Image addresses come from the server: only web addresses, never local files or resources.
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        throw StateError(QStringLiteral("unsupported image address"));
+    }
     // A client per download, closed (destroyed) on every way out.
     auto client = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request{QUrl(url)};
+    QNetworkRequest request{address};
     request.setRawHeader("accept", "image/*,*/*");
     // Qt has no separate connect limit; an idle transfer of 20 seconds covers a silent connect.
     request.setTransferTimeout(kConnectTimeoutMs);

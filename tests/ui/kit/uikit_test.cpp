@@ -1,4 +1,5 @@
 #include "ImageServer.h"
+#include "TestMain.h"
 
 #include "kit/MotionPreference.h"
 #include "kit/RemoteImageView.h"
@@ -8,6 +9,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QQmlComponent>
@@ -412,6 +414,30 @@ TEST_F(UiKit, RemoteImageFailuresTurnIntoTheFallback)
         EXPECT_FALSE(view->hasImage());
         EXPECT_EQ(view->error(), QString::fromLatin1(c.error));
         EXPECT_TRUE(item(c.name)->property("showsFallback").toBool());
+    }
+}
+
+TEST_F(UiKit, RemoteImageFetchesOnlyWebAddresses)
+{
+    // A picture file on this computer, named by a server-supplied address, is never read.
+    const QString localFile = QDir(lms::test::homeDir()).filePath(QStringLiteral("secret.png"));
+    QFile file(localFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(solidPng(Qt::red));
+    file.close();
+
+    QQuickWindow *window = load(R"(
+        OpaqueRemoteImage { objectName: "image"; width: 96; height: 54 })");
+    ASSERT_NE(window, nullptr);
+    auto *view = item("image")->findChild<RemoteImageView *>();
+    for (const QString &url : {QUrl::fromLocalFile(localFile).toString(), QStringLiteral("qrc:/fonts/x.png"),
+                               QStringLiteral("data:image/png;base64,AAAA")}) {
+        SCOPED_TRACE(url.toStdString());
+        view->setUrl(url);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }));
+        EXPECT_FALSE(view->hasImage());
+        EXPECT_TRUE(view->showsFallback());
+        EXPECT_EQ(view->error(), QStringLiteral("unsupported image address"));
     }
 }
 
