@@ -129,12 +129,10 @@ TEST(LessonProgressTrailing, MarkFollowsCompletionLockAndResume)
     };
     const Case cases[] = {
         {true, false, 600, 300, LessonMark::Completed}, // completed wins over the lock
-        {false, false, 600, 300, LessonMark::Locked},
-        {false, true, 600, 4, LessonMark::Play},
-        {false, true, 600, 5, LessonMark::Resume},
-        {false, true, 600, 591, LessonMark::Resume},
+        {false, false, 600, 300, LessonMark::Locked},   {false, true, 600, 4, LessonMark::Play},
+        {false, true, 600, 5, LessonMark::Resume},      {false, true, 600, 591, LessonMark::Resume},
         {false, true, 600, 592, LessonMark::Play}, // within 8 s of the end
-        {false, true, 0, 30, LessonMark::Resume},  // duration unknown
+        {false, true, 0, 30, LessonMark::Resume}, // duration unknown
     };
     for (const Case &c : cases) {
         Lesson l = lesson(1, true, c.playable, c.completed);

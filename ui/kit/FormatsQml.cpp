@@ -27,7 +27,8 @@ QString JalaliFormatQml::day(const QDateTime &moment) const
 QVariantMap JalaliFormatQml::fromDateTime(const QDateTime &moment) const
 {
     const JalaliDate date = JalaliFormat::fromDateTime(moment);
-    return {{QStringLiteral("year"), date.year}, {QStringLiteral("month"), date.month}, {QStringLiteral("day"), date.day}};
+    return {
+        {QStringLiteral("year"), date.year}, {QStringLiteral("month"), date.month}, {QStringLiteral("day"), date.day}};
 }
 
 QString TomanFormatQml::grouped(qint64 toman) const

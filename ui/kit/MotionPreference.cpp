@@ -6,7 +6,7 @@
 
 namespace lms {
 
-MotionPreference::MotionPreference(QObject *parent) : QObject(parent) {}
+MotionPreference::MotionPreference(QObject *parent) : QObject(parent) { }
 
 MotionPreference *MotionPreference::instance()
 {

@@ -161,8 +161,8 @@ void RemoteImageView::paint(QPainter *painter)
     // Cropped to fill: scale until both sides cover the item, then centre.
     const QSizeF area = size();
     const QSizeF scaled = QSizeF(m_image.size()).scaled(area, Qt::KeepAspectRatioByExpanding);
-    const QRectF target((area.width() - scaled.width()) / 2.0, (area.height() - scaled.height()) / 2.0,
-                        scaled.width(), scaled.height());
+    const QRectF target((area.width() - scaled.width()) / 2.0, (area.height() - scaled.height()) / 2.0, scaled.width(),
+                        scaled.height());
     painter->setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing, true);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(QPointF(0, 0), area), m_radius, m_radius);

@@ -1,5 +1,4 @@
 #include "ImageServer.h"
-
 #include "kit/RemoteImageView.h"
 #include "storage/MediaCacheStore.h"
 
@@ -225,11 +224,8 @@ TEST(UiKitGallery, LaysOutEveryComponentRightToLeft)
     server.answer(QStringLiteral("/broken.png"), 404, "gone");
 
     const auto views = root->findChildren<RemoteImageView *>();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return std::all_of(views.cbegin(), views.cend(), [](RemoteImageView *v) {
-            return !v->loading();
-        });
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(views.cbegin(), views.cend(), [](RemoteImageView *v) { return !v->loading(); }); }));
     int pictures = 0;
     int fallbacks = 0;
     for (RemoteImageView *view : views) {
@@ -243,7 +239,8 @@ TEST(UiKitGallery, LaysOutEveryComponentRightToLeft)
     for (QQuickItem *item : window->contentItem()->findChildren<QQuickItem *>()) {
         if (item->inherits("QQuickText") && item->isVisible()) {
             const QFont font = item->property("font").value<QFont>();
-            EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Vazirmatn")) << item->property("text").toString().toStdString();
+            EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Vazirmatn"))
+                << item->property("text").toString().toStdString();
         }
     }
 

@@ -1,6 +1,5 @@
 #include "ImageServer.h"
 #include "TestMain.h"
-
 #include "kit/MotionPreference.h"
 #include "kit/RemoteImageView.h"
 #include "storage/MediaCacheStore.h"
@@ -65,8 +64,8 @@ protected:
     // `body` goes inside a 720 × 900 window; `extraImports` above it.
     QQuickWindow *load(const QByteArray &body, const QByteArray &extraImports = {})
     {
-        const QByteArray qml = "import QtQuick\nimport QtQuick.Controls.Basic\nimport QtQuick.Layouts\nimport Tarnik.Ui\n"
-            + extraImports
+        const QByteArray qml
+            = "import QtQuick\nimport QtQuick.Controls.Basic\nimport QtQuick.Layouts\nimport Tarnik.Ui\n" + extraImports
             + "\nWindow {\n id: window\n width: 720; height: 900; visible: true; color: LmsTheme.pageBackground\n"
               " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
             + body + "\n}\n";
@@ -154,9 +153,9 @@ TEST_F(UiKit, ThemeCarriesTheColourSchemeAndVazirmatnEverywhere)
     EXPECT_EQ(evaluate(QStringLiteral("LmsTheme.pageBackground")).value<QColor>(), QColor(0xEF, 0xF1, 0xF6));
     EXPECT_EQ(evaluate(QStringLiteral("LmsTheme.cardShadowColor")).value<QColor>(), QColor(0, 0, 0, 0x14));
     EXPECT_EQ(evaluate(QStringLiteral("LmsTheme.surfaceTint")).value<QColor>().alpha(), 0);
-    const char *styles[] = {"displayLarge", "displayMedium", "displaySmall", "headlineLarge", "headlineMedium",
-                            "headlineSmall", "titleLarge", "titleMedium", "titleSmall", "bodyLarge",
-                            "bodyMedium", "bodySmall", "labelLarge", "labelMedium", "labelSmall"};
+    const char *styles[] = {"displayLarge",  "displayMedium", "displaySmall", "headlineLarge", "headlineMedium",
+                            "headlineSmall", "titleLarge",    "titleMedium",  "titleSmall",    "bodyLarge",
+                            "bodyMedium",    "bodySmall",     "labelLarge",   "labelMedium",   "labelSmall"};
     for (const char *style : styles) {
         const QFont font = evaluate(QStringLiteral("LmsTheme.") + QLatin1String(style)).value<QFont>();
         EXPECT_EQ(font.family(), QStringLiteral("Vazirmatn")) << style;
@@ -183,8 +182,8 @@ TEST_F(UiKit, FormatsAreReachableFromQml)
 TEST_F(UiKit, CourseTextsAcceptRecordsFromQml)
 {
     // A course as the pages hold it: the server's JSON members.
-    const QString course = QStringLiteral(
-        "({id: 3, title: \"دوره\", has_purchase: true, lesson_count: 2, completed_lesson_count: 2, progress_percent: 100})");
+    const QString course = QStringLiteral("({id: 3, title: \"دوره\", has_purchase: true, lesson_count: 2, "
+                                          "completed_lesson_count: 2, progress_percent: 100})");
     EXPECT_EQ(evaluate(QStringLiteral("UiKitText.libraryCourseSubtitle") + course).toString(),
               QStringLiteral("100٪ · 2 از 2 جلسه · تکمیلشده"));
     EXPECT_EQ(evaluate(QStringLiteral("UiKitText.libraryCourseSubtitle(null)")).toString(), QString());
@@ -208,7 +207,8 @@ TEST_F(UiKit, PageStatesShowTheirTexts)
     // The entrance runs once from 0.88 to 1 and leaves the block in place, fully opaque.
     EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(loading->property("entrance").toReal(), 1.0); }));
 
-    EXPECT_EQ(visibleTexts(item("empty")), QStringList{QStringLiteral("هنوز دوره‌ای نخریده‌اید")});
+    EXPECT_EQ(visibleTexts(item("empty")),
+              QStringList{QStringLiteral("هنوز دوره‌ای نخریده‌اید")});
     EXPECT_EQ(accessibleName(item("empty")), QStringLiteral("هنوز دوره‌ای نخریده‌اید"));
 
     // The error sentence can be selected and copied, not edited.
