@@ -39,9 +39,9 @@ Item {
         anchors.fill: parent
         active: root.showsPicture
         onKeyChanged: {
-            if (active) {
-                active = false
-                active = Qt.binding(() => root.showsPicture)
+            if (picture.active) {
+                picture.active = false
+                picture.active = Qt.binding(() => root.showsPicture)
             }
         }
         sourceComponent: OpaqueRemoteImage {

@@ -5,7 +5,7 @@ Item {
     id: root
     readonly property string text: "در حال بارگذاری…"
     // Runs 0.88 → 1.0 once when shown; opacity follows it and the block rises the last 10 pixels.
-    property real entrance: 0.88
+    property real entrance
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight

@@ -13,14 +13,16 @@ Item {
     Repeater {
         model: root.steps
         Rectangle {
-            readonly property real spread: (index + 1) / root.steps * root.blur / 2
-            x: -spread
-            y: root.offsetY - spread
-            width: root.width + 2 * spread
-            height: root.height + 2 * spread
-            radius: root.radius + spread
+            id: ring
+            required property int index
+            readonly property real spread: (ring.index + 1) / root.steps * root.blur / 2
+            x: -ring.spread
+            y: root.offsetY - ring.spread
+            width: root.width + 2 * ring.spread
+            height: root.height + 2 * ring.spread
+            radius: root.radius + ring.spread
             color: root.color
-            opacity: 2 / root.steps * (1 - index / root.steps)
+            opacity: 2 / root.steps * (1 - ring.index / root.steps)
         }
     }
 }

@@ -16,10 +16,11 @@ Button {
     property bool busy: false
     property bool filled: true
     // 0..1, one turn of the gradient.
-    property real sweep: 0.08
+    property real sweep
     readonly property bool sweeping: !staticBorder && !LmsTheme.reduceMotion && visible
     // Standing still, the border keeps the angle of 0.08 of a turn.
     onSweepingChanged: if (!sweeping) sweep = 0.08
+    Component.onCompleted: if (!sweeping) sweep = 0.08
 
     width: parent ? parent.width : implicitWidth
     Layout.fillWidth: true
