@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Window
 import Tarnik.App
+import Tarnik.Ui
 
 // The window's root. Until the pages arrive, each location shows its heading.
 ApplicationWindow {
@@ -10,9 +11,29 @@ ApplicationWindow {
     required property AppRouter router
 
     visible: false
-    color: "#EFF1F6"
+    color: LmsTheme.pageBackground
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
+    // The Basic style takes its colours and font from the theme.
+    font: LmsTheme.bodyMedium
+    palette.window: LmsTheme.pageBackground
+    palette.windowText: LmsTheme.text
+    palette.base: LmsTheme.surface
+    palette.alternateBase: LmsTheme.pageBackground
+    palette.text: LmsTheme.text
+    palette.placeholderText: LmsTheme.surfaceVariantForeground
+    palette.button: LmsTheme.primary
+    palette.buttonText: LmsTheme.primaryForeground
+    palette.highlight: LmsTheme.primary
+    palette.highlightedText: LmsTheme.primaryForeground
+    palette.link: LmsTheme.primary
+    palette.dark: LmsTheme.primary
+    palette.mid: LmsTheme.outline
+    palette.midlight: LmsTheme.pageBackground
+    palette.light: LmsTheme.surface
+    palette.shadow: LmsTheme.shadow
+    palette.toolTipBase: LmsTheme.inverseSurface
+    palette.toolTipText: LmsTheme.inverseSurfaceForeground
 
     readonly property var headings: ({
         [AppRouter.LoginPage]: "ورود",
@@ -40,7 +61,7 @@ ApplicationWindow {
             text: root.headings[root.router.page] ?? ""
             font.pixelSize: 28
             font.weight: Font.Bold
-            color: "#1C1D21"
+            color: LmsTheme.text
             Accessible.role: Accessible.Heading
         }
         Label {
@@ -48,7 +69,7 @@ ApplicationWindow {
             // A path reads left to right inside the right-to-left page.
             text: "\u202A" + root.router.location + "\u202C"
             font.pixelSize: 14
-            color: "#6B7280"
+            color: LmsTheme.secondaryText
         }
     }
 }

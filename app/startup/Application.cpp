@@ -15,6 +15,10 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QtQml/QQmlExtensionPlugin>
+
+// The UI kit (Tarnik.Ui) is linked in statically.
+Q_IMPORT_QML_PLUGIN(Tarnik_UiPlugin)
 
 namespace lms {
 

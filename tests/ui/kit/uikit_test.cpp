@@ -1,0 +1,631 @@
+#include "ImageServer.h"
+#include "TestMain.h"
+#include "kit/MotionPreference.h"
+#include "kit/RemoteImageView.h"
+#include "storage/MediaCacheStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <memory>
+
+using namespace lms;
+using lms::test::ImageServer;
+using lms::test::solidPng;
+
+namespace {
+
+// The application bundles Vazirmatn as resources of the App library; load it as start-up does.
+void loadBundledFonts()
+{
+    static bool loaded = false;
+    if (loaded) {
+        return;
+    }
+    loaded = true;
+    const QDir fonts(QStringLiteral(":/fonts"));
+    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+    }
+}
+
+QString accessibleName(QObject *object)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<no accessible>");
+}
+
+// Every window under test is laid out right to left as the application's window is.
+class UiKit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadBundledFonts();
+        MediaCacheStore::resetInstance();
+        MotionPreference::instance()->setReduced(false);
+    }
+
+    void TearDown() override
+    {
+        m_root.reset();
+        QCoreApplication::processEvents();
+    }
+
+    // `body` goes inside a 720 × 900 window; `extraImports` above it.
+    QQuickWindow *load(const QByteArray &body, const QByteArray &extraImports = {})
+    {
+        const QByteArray qml
+            = "import QtQuick\nimport QtQuick.Controls.Basic\nimport QtQuick.Layouts\nimport Tarnik.Ui\n" + extraImports
+            + "\nWindow {\n id: window\n width: 720; height: 900; visible: true; color: LmsTheme.pageBackground\n"
+              " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
+            + body + "\n}\n";
+        QQmlComponent component(&m_engine);
+        component.setData(qml, QUrl(QStringLiteral("file:///uikit-test/Scene.qml")));
+        m_root.reset(component.create());
+        if (!m_root) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        auto *window = qobject_cast<QQuickWindow *>(m_root.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    template <typename T = QQuickItem> T *item(const char *name) const
+    {
+        T *found = m_root ? m_root->findChild<T *>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    [[nodiscard]] QVariant rootProperty(const char *name) const { return m_root->property(name); }
+
+    QVariant evaluate(const QString &expression)
+    {
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Tarnik.Ui\nQtObject { property var value: " + expression.toUtf8()
+                              + " }\n",
+                          QUrl(QStringLiteral("file:///uikit-test/Expression.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        if (!object) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return {};
+        }
+        return object->property("value");
+    }
+
+    void pressKey(QQuickWindow *window, QQuickItem *target, Qt::Key key)
+    {
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        target->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(target->hasActiveFocus());
+        QTest::keyClick(window, key);
+    }
+
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_root;
+};
+
+// Typing as a keyboard does it, one character per key press, Persian digits included.
+void typeText(QQuickWindow *window, const QString &text)
+{
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(window, &release);
+    }
+}
+
+QStringList visibleTexts(QQuickItem *item)
+{
+    QStringList texts;
+    if (item == nullptr || !item->isVisible()) {
+        return texts;
+    }
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty() && item->inherits("QQuickText")) {
+        texts << text.toString();
+    }
+    for (QQuickItem *child : item->childItems()) {
+        texts << visibleTexts(child);
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST_F(UiKit, ThemeCarriesTheColourSchemeAndVazirmatnEverywhere)
+{
+    EXPECT_EQ(evaluate(QStringLiteral("LmsTheme.primary")).value<QColor>(), QColor(0x12, 0x94, 0xF2));
+    EXPECT_EQ(evaluate(QStringLiteral("LmsTheme.error")).value<QColor>(), QColor(0xEF, 0x44, 0x44));
+    EXPECT_EQ(evaluate(QStringLiteral("LmsTheme.pageBackground")).value<QColor>(), QColor(0xEF, 0xF1, 0xF6));
+    EXPECT_EQ(evaluate(QStringLiteral("LmsTheme.cardShadowColor")).value<QColor>(), QColor(0, 0, 0, 0x14));
+    EXPECT_EQ(evaluate(QStringLiteral("LmsTheme.surfaceTint")).value<QColor>().alpha(), 0);
+    const char *styles[] = {"displayLarge",  "displayMedium", "displaySmall", "headlineLarge", "headlineMedium",
+                            "headlineSmall", "titleLarge",    "titleMedium",  "titleSmall",    "bodyLarge",
+                            "bodyMedium",    "bodySmall",     "labelLarge",   "labelMedium",   "labelSmall"};
+    for (const char *style : styles) {
+        const QFont font = evaluate(QStringLiteral("LmsTheme.") + QLatin1String(style)).value<QFont>();
+        EXPECT_EQ(font.family(), QStringLiteral("Vazirmatn")) << style;
+        EXPECT_GT(font.pixelSize(), 0) << style;
+    }
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Vazirmatn")));
+}
+
+TEST_F(UiKit, FormatsAreReachableFromQml)
+{
+    EXPECT_EQ(evaluate(QStringLiteral("TomanFormat.labeled(1500000)")).toString(), QStringLiteral("1,500,000 تومان"));
+    EXPECT_EQ(evaluate(QStringLiteral("TomanFormat.grouped(-2500)")).toString(), QStringLiteral("-2,500"));
+    EXPECT_EQ(evaluate(QStringLiteral("JalaliFormat.fromIso(\"\")")).toString(), QStringLiteral("—"));
+    EXPECT_EQ(evaluate(QStringLiteral("JalaliFormat.fromIso(null)")).toString(), QStringLiteral("—"));
+    EXPECT_EQ(evaluate(QStringLiteral("JalaliFormat.fromIso(\"abc\")")).toString(), QStringLiteral("abc"));
+    EXPECT_EQ(evaluate(QStringLiteral("JalaliFormat.day(new Date(2024, 6, 30, 14, 7))")).toString(),
+              QStringLiteral("1403/05/09"));
+    EXPECT_EQ(evaluate(QStringLiteral("JalaliFormat.fromDateTime(new Date(2025, 2, 21, 0, 5)).year")).toInt(), 1404);
+    const QVariantMap edit = evaluate(QStringLiteral("AsciiDigitFormatter.apply(\"۰۹۱۲ abc\")")).toMap();
+    EXPECT_EQ(edit.value(QStringLiteral("text")).toString(), QStringLiteral("0912"));
+    EXPECT_EQ(edit.value(QStringLiteral("caret")).toInt(), 4);
+}
+
+TEST_F(UiKit, CourseTextsAcceptRecordsFromQml)
+{
+    // A course as the pages hold it: the server's JSON members.
+    const QString course = QStringLiteral("({id: 3, title: \"دوره\", has_purchase: true, lesson_count: 2, "
+                                          "completed_lesson_count: 2, progress_percent: 100})");
+    EXPECT_EQ(evaluate(QStringLiteral("UiKitText.libraryCourseSubtitle") + course).toString(),
+              QStringLiteral("100٪ · 2 از 2 جلسه · تکمیلشده"));
+    EXPECT_EQ(evaluate(QStringLiteral("UiKitText.libraryCourseSubtitle(null)")).toString(), QString());
+    EXPECT_FALSE(evaluate(QStringLiteral("UiKitText.courseSummary(undefined).visible")).toBool());
+}
+
+TEST_F(UiKit, PageStatesShowTheirTexts)
+{
+    QQuickWindow *window = load(R"(
+        Column {
+            anchors.fill: parent
+            PageBodyLoading { objectName: "loading"; width: parent.width; height: 200 }
+            EmptyState { objectName: "empty"; width: parent.width; message: "هنوز دوره‌ای نخریده‌اید" }
+            AppErrorText { objectName: "error"; width: parent.width; message: "اتصال به سرور برقرار نشد." }
+        })");
+    ASSERT_NE(window, nullptr);
+
+    QQuickItem *loading = item("loading");
+    EXPECT_EQ(visibleTexts(loading), QStringList{QStringLiteral("در حال بارگذاری…")});
+    EXPECT_EQ(accessibleName(loading), QStringLiteral("در حال بارگذاری…"));
+    // The entrance runs once from 0.88 to 1 and leaves the block in place, fully opaque.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(loading->property("entrance").toReal(), 1.0); }));
+
+    EXPECT_EQ(visibleTexts(item("empty")),
+              QStringList{QStringLiteral("هنوز دوره‌ای نخریده‌اید")});
+    EXPECT_EQ(accessibleName(item("empty")), QStringLiteral("هنوز دوره‌ای نخریده‌اید"));
+
+    // The error sentence can be selected and copied, not edited.
+    QQuickItem *error = item("error");
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("اتصال به سرور برقرار نشد."));
+    EXPECT_TRUE(error->property("readOnly").toBool());
+    EXPECT_TRUE(error->property("selectByMouse").toBool());
+    QMetaObject::invokeMethod(error, "selectAll");
+    EXPECT_EQ(error->property("selectedText").toString(), QStringLiteral("اتصال به سرور برقرار نشد."));
+    EXPECT_EQ(error->property("color").value<QColor>(), QColor(0xEF, 0x44, 0x44));
+    EXPECT_EQ(error->property("font").value<QFont>().family(), QStringLiteral("Vazirmatn"));
+}
+
+TEST_F(UiKit, PrimaryButtonRunsItsActionFromKeyboardAndStopsWhileLoading)
+{
+    QQuickWindow *window = load(R"(
+        property int runs: 0
+        property bool busy: false
+        property bool withAction: true
+        Column {
+            width: 400
+            PrimaryButton {
+                objectName: "button"
+                text: "ورود"
+                loading: window.busy
+                callback: window.withAction ? function() { window.runs++ } : null
+            }
+        })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem *button = item("button");
+    EXPECT_EQ(accessibleName(button), QStringLiteral("ورود"));
+    EXPECT_EQ(button->width(), 400);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(visibleTexts(button), QStringList{QStringLiteral("ورود")});
+
+    pressKey(window, button, Qt::Key_Space);
+    pressKey(window, button, Qt::Key_Return);
+    EXPECT_EQ(rootProperty("runs").toInt(), 2);
+
+    m_root->setProperty("busy", true);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(visibleTexts(button).isEmpty()); // the spinner stands in for the label
+    m_root->setProperty("busy", false);
+    m_root->setProperty("withAction", false);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(visibleTexts(button), QStringList{QStringLiteral("ورود")});
+}
+
+TEST_F(UiKit, SweepBorderButtonTurnsUnlessStaticOrMotionIsReduced)
+{
+    QQuickWindow *window = load(R"(
+        property int runs: 0
+        Column {
+            width: 400
+            SweepBorderButton {
+                objectName: "sweep"
+                text: "پرداخت آنلاین"
+                callback: function() { window.runs++ }
+            }
+        })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem *button = item("sweep");
+    EXPECT_EQ(accessibleName(button), QStringLiteral("پرداخت آنلاین"));
+    EXPECT_EQ(button->height(), 48);
+    EXPECT_EQ(button->width(), 400);
+    EXPECT_TRUE(button->property("sweeping").toBool());
+
+    button->setProperty("staticBorder", true);
+    EXPECT_FALSE(button->property("sweeping").toBool());
+    EXPECT_DOUBLE_EQ(button->property("sweep").toReal(), 0.08);
+    button->setProperty("staticBorder", false);
+    EXPECT_TRUE(button->property("sweeping").toBool());
+
+    MotionPreference::instance()->setReduced(true);
+    EXPECT_TRUE(evaluate(QStringLiteral("MotionPreference.reduced")).toBool());
+    EXPECT_TRUE(evaluate(QStringLiteral("LmsTheme.reduceMotion")).toBool());
+    EXPECT_FALSE(button->property("sweeping").toBool());
+    EXPECT_DOUBLE_EQ(button->property("sweep").toReal(), 0.08);
+    MotionPreference::instance()->setReduced(false);
+    EXPECT_TRUE(button->property("sweeping").toBool());
+
+    pressKey(window, button, Qt::Key_Enter);
+    EXPECT_EQ(rootProperty("runs").toInt(), 1);
+
+    button->setProperty("busy", true);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(visibleTexts(button).isEmpty());
+}
+
+TEST_F(UiKit, AvatarShowsFirstGraphemeOrPicture)
+{
+    ImageServer server;
+    QQuickWindow *window = load(R"(
+        Row {
+            LmsAvatar { objectName: "blank"; radius: 20 }
+            LmsAvatar { objectName: "named"; name: "زهرا کریمی"; radius: 20 }
+            LmsAvatar { objectName: "emoji"; name: "👍🏽 تیم"; radius: 20 }
+            LmsAvatar { objectName: "picture"; name: "زهرا"; radius: 24 }
+        })");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(item("blank")->property("initial").toString(), QStringLiteral("?"));
+    EXPECT_EQ(visibleTexts(item("named")), QStringList{QStringLiteral("ز")});
+    EXPECT_EQ(accessibleName(item("named")), QStringLiteral("زهرا کریمی"));
+    EXPECT_EQ(item("emoji")->property("initial").toString(), QStringLiteral("👍🏽"));
+
+    QQuickItem *avatar = item("picture");
+    avatar->setProperty("url", server.url(QStringLiteral("/a.png")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasPending(QStringLiteral("/a.png")); }));
+    EXPECT_TRUE(visibleTexts(avatar).isEmpty());
+    server.answer(QStringLiteral("/a.png"), 200, solidPng(Qt::red));
+    auto *first = avatar->findChild<RemoteImageView *>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->hasImage(); }));
+    EXPECT_EQ(first->radius(), 24);
+
+    // A new URL builds a new image rather than reusing the one shown.
+    const QPointer<RemoteImageView> old(first);
+    avatar->setProperty("url", server.url(QStringLiteral("/b.png")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return old.isNull(); }));
+    auto *second = avatar->findChild<RemoteImageView *>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->hasImage());
+}
+
+TEST_F(UiKit, RemoteImageShowsBytesOrFallsBackAndNeverShowsAnOlderAnswer)
+{
+    ImageServer server;
+    QQuickWindow *window = load(R"(
+        OpaqueRemoteImage { objectName: "image"; width: 160; height: 90; background: "#D7EEFF" })");
+    ASSERT_NE(window, nullptr);
+    auto *view = item("image")->findChild<RemoteImageView *>();
+    ASSERT_NE(view, nullptr);
+    // No URL: the fallback, and no request.
+    EXPECT_TRUE(view->showsFallback());
+
+    const QString a = server.url(QStringLiteral("/a.png"));
+    const QString b = server.url(QStringLiteral("/b.png"));
+    view->setUrl(a);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasPending(QStringLiteral("/a.png")); }));
+    EXPECT_FALSE(view->showsFallback()); // plain background while loading
+    EXPECT_TRUE(view->loading());
+    EXPECT_EQ(server.acceptHeaders().value(QStringLiteral("/a.png")), QByteArray("image/*,*/*"));
+
+    view->setUrl(b);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasPending(QStringLiteral("/b.png")); }));
+    server.answer(QStringLiteral("/b.png"), 200, solidPng(Qt::blue));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->hasImage(); }));
+    EXPECT_EQ(view->image().pixelColor(4, 4), QColor(Qt::blue));
+
+    // The first URL's answer arrives late: it fills the cache but never reaches the screen.
+    server.answer(QStringLiteral("/a.png"), 200, solidPng(Qt::red));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MediaCacheStore::instance().readMemory(a).has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->image().pixelColor(4, 4), QColor(Qt::blue));
+    EXPECT_FALSE(view->loading());
+
+    // Back to the first URL: its bytes come from memory at once, without a request.
+    const qsizetype requestsBefore = server.requests().size();
+    view->setUrl(a);
+    EXPECT_EQ(view->image().pixelColor(4, 4), QColor(Qt::red));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+
+    // The window shows the picture over the background, cropped to fill.
+    const QImage shot = window->grabWindow();
+    const QPointF centre = view->mapToScene(QPointF(80, 45));
+    EXPECT_EQ(shot.pixelColor(centre.toPoint()), QColor(Qt::red));
+}
+
+TEST_F(UiKit, RemoteImageFailuresTurnIntoTheFallback)
+{
+    ImageServer server;
+    QQuickWindow *window = load(R"(
+        Row {
+            OpaqueRemoteImage { objectName: "missing"; width: 96; height: 54 }
+            OpaqueRemoteImage { objectName: "empty"; width: 96; height: 54 }
+            OpaqueRemoteImage { objectName: "garbage"; width: 96; height: 54 }
+        })");
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char *name;
+        const char *path;
+        int status;
+        QByteArray body;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"missing", "/missing.png", 404, "not here", "HTTP 404"},
+        {"empty", "/empty.png", 200, QByteArray(), "empty body"},
+        // Bytes that are no picture: shown as the fallback, though the load itself worked.
+        {"garbage", "/garbage.png", 200, "definitely not a picture", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *view = item(c.name)->findChild<RemoteImageView *>();
+        ASSERT_NE(view, nullptr);
+        view->setUrl(server.url(QString::fromLatin1(c.path)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasPending(QString::fromLatin1(c.path)); }));
+        EXPECT_FALSE(view->showsFallback());
+        server.answer(QString::fromLatin1(c.path), c.status, c.body);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }));
+        EXPECT_TRUE(view->showsFallback());
+        EXPECT_FALSE(view->hasImage());
+        EXPECT_EQ(view->error(), QString::fromLatin1(c.error));
+        EXPECT_TRUE(item(c.name)->property("showsFallback").toBool());
+    }
+}
+
+TEST_F(UiKit, RemoteImageFetchesOnlyWebAddresses)
+{
+    // A picture file on this computer, named by a server-supplied address, is never read.
+    const QString localFile = QDir(lms::test::homeDir()).filePath(QStringLiteral("secret.png"));
+    QFile file(localFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(solidPng(Qt::red));
+    file.close();
+
+    QQuickWindow *window = load(R"(
+        OpaqueRemoteImage { objectName: "image"; width: 96; height: 54 })");
+    ASSERT_NE(window, nullptr);
+    auto *view = item("image")->findChild<RemoteImageView *>();
+    for (const QString &url : {QUrl::fromLocalFile(localFile).toString(), QStringLiteral("qrc:/fonts/x.png"),
+                               QStringLiteral("data:image/png;base64,AAAA")}) {
+        SCOPED_TRACE(url.toStdString());
+        view->setUrl(url);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->loading(); }));
+        EXPECT_FALSE(view->hasImage());
+        EXPECT_TRUE(view->showsFallback());
+        EXPECT_EQ(view->error(), QStringLiteral("unsupported image address"));
+    }
+}
+
+TEST_F(UiKit, ImagesOfOneUrlShareOneDownload)
+{
+    ImageServer server;
+    const QString url = server.url(QStringLiteral("/cover.png"));
+    QQuickWindow *window = load(R"(
+        property string coverUrl: ""
+        Column {
+            CourseCoverFrame { objectName: "first"; width: 320; url: window.coverUrl }
+            CourseCoverFrame { objectName: "second"; width: 160; url: window.coverUrl }
+        })");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(item("first")->height(), 180);
+    m_root->setProperty("coverUrl", url);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasPending(QStringLiteral("/cover.png")); }));
+    server.answer(QStringLiteral("/cover.png"), 200, solidPng(Qt::green));
+    auto *first = item("first")->findChild<RemoteImageView *>();
+    auto *second = item("second")->findChild<RemoteImageView *>();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->hasImage() && second->hasImage(); }));
+    EXPECT_EQ(server.requests(), QStringList{QStringLiteral("/cover.png")});
+}
+
+TEST_F(UiKit, FramesWithoutPictureShowTheirOwnContent)
+{
+    QQuickWindow *window = load(R"(
+        Column {
+            CourseCoverFrame { objectName: "cover"; width: 320 }
+            LessonThumbFrame {
+                objectName: "thumb"
+                fallback: Rectangle { objectName: "own"; color: "#1294F2"; Text { anchors.centerIn: parent; text: "3" } }
+            }
+        })");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(item("cover")->findChild<RemoteImageView *>()->isVisible(), false);
+    QQuickItem *thumb = item("thumb");
+    EXPECT_EQ(thumb->size(), QSizeF(96, 54));
+    EXPECT_EQ(visibleTexts(thumb), QStringList{QStringLiteral("3")});
+}
+
+TEST_F(UiKit, ProgressBarClampsItsPercent)
+{
+    QQuickWindow *window = load(R"(
+        Column {
+            width: 300
+            CourseProgressBar { objectName: "under"; width: 300; percent: -5 }
+            CourseProgressBar { objectName: "half"; width: 300; percent: 50 }
+            CourseProgressBar { objectName: "over"; width: 300; percent: 130; barHeight: 3 }
+        })");
+    ASSERT_NE(window, nullptr);
+    EXPECT_DOUBLE_EQ(item("under")->property("value").toReal(), 0.0);
+    EXPECT_DOUBLE_EQ(item("half")->property("value").toReal(), 0.5);
+    EXPECT_DOUBLE_EQ(item("over")->property("value").toReal(), 1.0);
+    EXPECT_EQ(item("over")->height(), 3);
+    const QImage shot = window->grabWindow();
+    // Right to left: the fill starts at the right edge.
+    const QPoint halfStart = item("half")->mapToScene(QPointF(295, 4)).toPoint();
+    const QPoint halfEnd = item("half")->mapToScene(QPointF(5, 4)).toPoint();
+    EXPECT_EQ(shot.pixelColor(halfStart), QColor(0x12, 0x94, 0xF2));
+    EXPECT_EQ(shot.pixelColor(halfEnd), QColor(0xEF, 0xF1, 0xF6));
+}
+
+TEST_F(UiKit, LessonTrailingMarks)
+{
+    QQuickWindow *window = load(R"(
+        Row {
+            LessonProgressTrailing { objectName: "done"; playable: true
+                lesson: ({id: 1, title: "الف", is_completed: true, duration_seconds: 600, position_seconds: 100}) }
+            LessonProgressTrailing { objectName: "locked"; playable: false
+                lesson: ({id: 2, title: "ب", duration_seconds: 600, position_seconds: 100}) }
+            LessonProgressTrailing { objectName: "fresh"; playable: true
+                lesson: ({id: 3, title: "پ", duration_seconds: 600, position_seconds: 0}) }
+            LessonProgressTrailing { objectName: "resume"; playable: true
+                lesson: ({id: 4, title: "ت", duration_seconds: 600, position_seconds: 240}) }
+        })");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(item("done")->property("mark").toString(), QStringLiteral("completed"));
+    EXPECT_EQ(item("locked")->property("mark").toString(), QStringLiteral("locked"));
+    EXPECT_EQ(item("fresh")->property("mark").toString(), QStringLiteral("play"));
+    EXPECT_EQ(item("resume")->property("mark").toString(), QStringLiteral("resume"));
+    EXPECT_EQ(visibleTexts(item("resume")), QStringList{QStringLiteral("40٪")});
+    EXPECT_TRUE(visibleTexts(item("fresh")).isEmpty());
+}
+
+TEST_F(UiKit, CourseProgressSummaryShowsProgressAndContinues)
+{
+    QQuickWindow *window = load(R"(
+        property int continued: 0
+        property var lessons: [{id: 11, title: "مقدمه", has_video: true, is_unlocked: true, is_completed: true},
+                               {id: 12, title: "نصب ابزارها", has_video: true, is_unlocked: true}]
+        Column {
+            width: 420
+            CourseProgressSummary {
+                objectName: "summary"
+                continueAction: function() { window.continued++ }
+                course: ({id: 1, title: "پایتون", has_purchase: true, lesson_count: 2, completed_lesson_count: 1,
+                          progress_percent: 50, continue_lesson_id: 12, continue_lesson_title: "نصب ابزارها",
+                          continue_position_seconds: 5, fasls: [{id: 1, title: "فصل", lessons: window.lessons}]})
+            }
+            CourseProgressSummary {
+                objectName: "noLessons"
+                course: ({id: 2, title: "خالی", has_purchase: true, lesson_count: 0})
+            }
+            CourseProgressSummary {
+                objectName: "notOwned"
+                course: ({id: 3, title: "نخریده", has_purchase: false, lesson_count: 4})
+            }
+        })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem *summary = item("summary");
+    EXPECT_EQ(visibleTexts(summary),
+              (QStringList{QStringLiteral("پیشرفت دوره"), QStringLiteral("50٪"), QStringLiteral("50٪ · 1 از 2 جلسه"),
+                           QStringLiteral("ادامه از ۰:05 · نصب ابزارها"), QStringLiteral("ادامه دوره")}));
+    EXPECT_FALSE(item("noLessons")->isVisible());
+    EXPECT_EQ(item("noLessons")->implicitHeight(), 0);
+    EXPECT_FALSE(item("notOwned")->isVisible());
+
+    QQuickItem *button = nullptr;
+    for (QQuickItem *candidate : summary->findChildren<QQuickItem *>()) {
+        if (candidate->inherits("QQuickButton")) {
+            button = candidate;
+        }
+    }
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(accessibleName(button), QStringLiteral("ادامه دوره"));
+    pressKey(window, button, Qt::Key_Return);
+    EXPECT_EQ(rootProperty("continued").toInt(), 1);
+}
+
+TEST_F(UiKit, SnackBarShowsForFourSecondsUnlessTold)
+{
+    QQuickWindow *window = load(R"(
+        LmsSnackBar { objectName: "snack" })");
+    ASSERT_NE(window, nullptr);
+    auto *snack = m_root->findChild<QObject *>(QStringLiteral("snack"));
+    ASSERT_NE(snack, nullptr);
+    QMetaObject::invokeMethod(snack, "show", Q_ARG(QVariant, QStringLiteral("یادداشت ذخیره شد")), Q_ARG(QVariant, 0));
+    EXPECT_TRUE(snack->property("opened").toBool() || snack->property("visible").toBool());
+    EXPECT_EQ(snack->property("message").toString(), QStringLiteral("یادداشت ذخیره شد"));
+    EXPECT_EQ(snack->property("duration").toInt(), 4000);
+    QMetaObject::invokeMethod(snack, "show", Q_ARG(QVariant, QStringLiteral("کپی شد")), Q_ARG(QVariant, 1500));
+    EXPECT_EQ(snack->property("message").toString(), QStringLiteral("کپی شد"));
+    EXPECT_EQ(snack->property("duration").toInt(), 1500);
+}
+
+TEST_F(UiKit, DigitFieldKeepsAsciiDigitsWithTheCaretAtTheEnd)
+{
+    QQuickWindow *window = load(R"(
+        Column {
+            width: 320
+            LmsTextField { objectName: "mobile"; width: 320; label: "شماره موبایل"; digitsOnly: true }
+            LmsTextField { objectName: "name"; width: 320; label: "نام" }
+        })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem *mobile = item("mobile");
+    EXPECT_EQ(accessibleName(mobile), QStringLiteral("شماره موبایل"));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    mobile->forceActiveFocus();
+    typeText(window, QStringLiteral("۰۹۱۲ abc"));
+    EXPECT_EQ(mobile->property("text").toString(), QStringLiteral("0912"));
+    EXPECT_EQ(mobile->property("cursorPosition").toInt(), 4);
+
+    // Typed into the middle: still digits only, and the caret goes to the end.
+    mobile->setProperty("cursorPosition", 2);
+    typeText(window, QStringLiteral("٣x"));
+    EXPECT_EQ(mobile->property("text").toString(), QStringLiteral("09312"));
+    EXPECT_EQ(mobile->property("cursorPosition").toInt(), 5);
+    EXPECT_TRUE(mobile->property("selectedText").toString().isEmpty());
+
+    // Other fields take any text.
+    QQuickItem *name = item("name");
+    name->forceActiveFocus();
+    typeText(window, QStringLiteral("Ali ۱"));
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Ali ۱"));
+}
+
+TEST_F(UiKit, SwitchTogglesFromKeyboard)
+{
+    QQuickWindow *window = load(R"(
+        LmsSwitch { objectName: "toggle"; text: "قفل خودکار" })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem *toggle = item("toggle");
+    EXPECT_EQ(accessibleName(toggle), QStringLiteral("قفل خودکار"));
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    pressKey(window, toggle, Qt::Key_Space);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    pressKey(window, toggle, Qt::Key_Return);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+}

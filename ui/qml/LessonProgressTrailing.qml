@@ -1,0 +1,36 @@
+import QtQuick
+import Tarnik.Ui
+
+// The mark at the end of a lesson row: done, locked, play, or play with the percent watched.
+// `lesson` is the lesson record (server member names); `playable` whether it may be opened.
+Column {
+    id: root
+    property var lesson: null
+    property bool playable: false
+    readonly property var _mark: UiKitText.lessonMark(lesson, playable)
+    readonly property string mark: _mark.mark
+    readonly property string percentLabel: _mark.percentLabel
+
+    spacing: 2
+    Accessible.role: Accessible.StaticText
+    Accessible.name: mark === "completed" ? "تکمیلشده"
+                   : mark === "locked" ? "قفل"
+                   : mark === "resume" ? "ادامه پخش " + percentLabel : "پخش"
+
+    LmsIcon {
+        anchors.horizontalCenter: parent.horizontalCenter
+        size: 24
+        name: root.mark === "completed" ? "check-circle" : root.mark === "locked" ? "lock" : "play-circle"
+        color: root.mark === "completed" ? LmsTheme.success
+             : root.mark === "locked" ? LmsTheme.secondaryText : LmsTheme.primary
+    }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: root.mark === "resume"
+        text: root.percentLabel
+        font.family: LmsTheme.fontFamily
+        font.pixelSize: LmsTheme.labelSmall.pixelSize
+        font.weight: Font.Bold
+        color: LmsTheme.secondaryText
+    }
+}
