@@ -417,7 +417,7 @@ QCoro::Task<void> StreamProxyServer::_handle(Request request, std::shared_ptr<QH
         }
     }
     if (m_stopped) {
-        answer(*responder, socket, Status::ServiceUnavailable, {}, 0);
+        answer(*responder, socket, Status::ServiceUnavailable, common, 0);
         co_return;
     }
     const AdmissionSlot slot(this, m_activeFetches);
@@ -434,7 +434,7 @@ QCoro::Task<void> StreamProxyServer::_handle(Request request, std::shared_ptr<QH
     try {
         const QByteArray bytes = co_await _fetchRange(range.first, range.last);
         if (!self || m_stopped) {
-            answer(*responder, socket, Status::ServiceUnavailable, {}, 0);
+            answer(*responder, socket, Status::ServiceUnavailable, common, 0);
             co_return;
         }
         HeaderPairs headers = common;

@@ -23,6 +23,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
+
+// Readable failures for texts.
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 using namespace lms;
 using lms::test::RecordedRequest;
@@ -175,7 +179,7 @@ protected:
         options.chunkTimeout = milliseconds{5'000};
         options.refreshPause = milliseconds{1};
         options.backOff = [this](int attemptsMade) {
-            backOffs.append(attemptsMade);
+            backOffs.push_back(attemptsMade);
             return milliseconds{1};
         };
         return options;
@@ -246,7 +250,7 @@ protected:
     std::unique_ptr<StreamProxyServer> proxy;
     QUrl proxyUrl;
     std::vector<std::unique_ptr<EngineRequest>> requests;
-    QList<int> backOffs;
+    std::vector<int> backOffs;
     int refreshCalls = 0;
     PinSet savedPins;
     QByteArray savedSecret;
@@ -344,6 +348,22 @@ TEST_F(StreamProxyTest, GetIsAnsweredWithThePartialContentOfTheSignedAuthorisedU
     EXPECT_EQ(sent.headers.value("X-Tarnik-Client"), "user");
     EXPECT_TRUE(signatureValid(sent, "gate-1"));
     EXPECT_TRUE(sent.body.isEmpty());
+}
+
+TEST_F(StreamProxyTest, UpstreamConnectionsAreKeptAliveBetweenRanges)
+{
+    server.handler = [this](const RecordedRequest &r) {
+        ScriptedReply reply = mediaSlice(r, mediaLength());
+        reply.keepAlive = true;
+        return reply;
+    };
+    startProxy();
+    for (qint64 i = 0; i < 4; ++i) {
+        EXPECT_EQ(engine("GET", "bytes=" + QByteArray::number(i * 10) + '-' + QByteArray::number(i * 10 + 9)).status,
+                  206);
+    }
+    EXPECT_EQ(mediaRequests(), 4);
+    EXPECT_EQ(server.connectionCount(), 1);
 }
 
 TEST_F(StreamProxyTest, AnswerTableForTokenLengthAndMethod)
@@ -464,7 +484,7 @@ TEST_F(StreamProxyTest, UpstreamStatusesRetryStopOrFailAsScripted)
         const char *name;
         QList<int> statuses; // the last repeats
         int requests;
-        QList<int> backOffs;
+        std::vector<int> backOffs;
         QString failure; // empty: the range is served
     };
     const QList<Case> cases{
@@ -543,12 +563,12 @@ TEST_F(StreamProxyTest, OneRefreshPerProxyThenOnlyBackOff)
     EXPECT_EQ(server.requests()[2].headers.value("authorization"), "Bearer access-2");
     EXPECT_TRUE(signatureValid(server.requests()[2], "gate-2"));
     EXPECT_EQ(refreshCalls, 1);
-    EXPECT_TRUE(backOffs.isEmpty());
+    EXPECT_TRUE(backOffs.empty());
 
     // A later 401 in the proxy's life gets no refresh, only the back-off of its attempts.
     EXPECT_EQ(fetchFailure(1000, 1099), QStringLiteral("media 401"));
     EXPECT_EQ(refreshCalls, 1);
-    EXPECT_EQ(backOffs, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(backOffs, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(mediaRequests(), 12);
 }
 
@@ -570,7 +590,7 @@ TEST_F(StreamProxyTest, RefreshThatCannotHelpFallsBackToBackOff)
     proxy->start();
     EXPECT_EQ(fetchFailure(0, 9), QStringLiteral("media 401"));
     EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(backOffs, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(backOffs, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(server.requests().size(), 10);
     EXPECT_EQ(server.requests().front().headers.value("authorization"), "Bearer token-a");
 }
@@ -584,6 +604,8 @@ TEST_F(StreamProxyTest, MissingTokenFailingSigningAndTransportFailuresAreNotRetr
         ScriptedReply reply;
         QString failure;
         int requests;
+        milliseconds headTimeout{10'000};
+        milliseconds chunkTimeout{10'000};
     };
     ScriptedReply held = status(206);
     held.hold = true;
@@ -597,14 +619,16 @@ TEST_F(StreamProxyTest, MissingTokenFailingSigningAndTransportFailuresAreNotRetr
         // three times); the proxy makes no further attempt.
         {"connection reset", QStringLiteral("t"), false, ScriptedReply{200, {}, {}, true},
          QStringLiteral("media connection failed: RemoteHostClosedError"), 4},
-        {"no head in time", QStringLiteral("t"), false, held, QStringLiteral("media response timed out"), 1},
-        {"body stalls", QStringLiteral("t"), false, stalled, QStringLiteral("media body timed out"), 1},
+        {"no head in time", QStringLiteral("t"), false, held, QStringLiteral("media response timed out"), 1,
+         milliseconds{1'000}},
+        {"body stalls", QStringLiteral("t"), false, stalled, QStringLiteral("media body timed out"), 1,
+         milliseconds{10'000}, milliseconds{300}},
     };
-    StreamProxyOptions options = fastOptions();
-    options.headTimeout = milliseconds{150};
-    options.chunkTimeout = milliseconds{150};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        StreamProxyOptions options = fastOptions();
+        options.headTimeout = c.headTimeout;
+        options.chunkTimeout = c.chunkTimeout;
         server.handler = [&c](const RecordedRequest &) { return c.reply; };
         StreamProxyServer::ReadAccessToken read = [&c]() -> QCoro::Task<std::optional<QString>> {
             co_return c.token;
@@ -628,7 +652,7 @@ TEST_F(StreamProxyTest, MissingTokenFailingSigningAndTransportFailuresAreNotRetr
             EXPECT_EQ(e.displayText(), c.failure);
         }
         EXPECT_EQ(server.requests().size() - before, c.requests);
-        EXPECT_TRUE(backOffs.isEmpty());
+        EXPECT_TRUE(backOffs.empty());
         proxy.reset();
         server.releaseHeld();
     }

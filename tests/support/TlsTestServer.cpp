@@ -150,14 +150,16 @@ void TlsTestServer::write(QSslSocket *socket, const ScriptedReply &reply)
         out += name + ": " + value + "\r\n";
     }
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    out += reply.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (reply.stallAfter >= 0) {
         socket->write(out + reply.body.left(reply.stallAfter));
         return;
     }
     out += reply.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (!reply.keepAlive) {
+        socket->disconnectFromHost();
+    }
 }
 
 void TlsTestServer::releaseHeld()

@@ -51,6 +51,8 @@ struct ScriptedReply {
     bool hold = false;
     // Send the head and only this many body bytes, then leave the connection open and silent.
     qsizetype stallAfter = -1;
+    // Keep the connection open for the client's next request instead of closing it.
+    bool keepAlive = false;
 };
 
 // An HTTPS/1.1 server on 127.0.0.1 with a system-chosen port, answering each request with
