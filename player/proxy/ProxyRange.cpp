@@ -9,7 +9,10 @@ namespace {
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Reads ASCII digits from `at`, saturating at the largest 64-bit value.
 qint64 readNumber(const QByteArray &text, qsizetype &at)

@@ -47,7 +47,10 @@ void logLine(const QString &consoleLine, const QString &logEntry)
     qCWarning(lcPlayer).noquote() << logEntry;
 }
 
-QString stoppedText() { return QStringLiteral("proxy stopped"); }
+QString stoppedText()
+{
+    return QStringLiteral("proxy stopped");
+}
 
 // Overwrites a buffer the cache owned before it is released. The buffer is never shared (the
 // cache stores and hands out deep copies), so this writes the bytes that held the media.
@@ -59,7 +62,10 @@ void zeroFill(QByteArray &bytes)
     }
 }
 
-QByteArray ownCopy(const QByteArray &bytes) { return QByteArray(bytes.constData(), bytes.size()); }
+QByteArray ownCopy(const QByteArray &bytes)
+{
+    return QByteArray(bytes.constData(), bytes.size());
+}
 
 struct DeleteLater {
     void operator()(QObject *object) const
@@ -243,7 +249,10 @@ StreamProxyServer::StreamProxyServer(PlaybackSession session, ReadAccessToken re
 {
 }
 
-StreamProxyServer::~StreamProxyServer() { stop(); }
+StreamProxyServer::~StreamProxyServer()
+{
+    stop();
+}
 
 QUrl StreamProxyServer::start()
 {
@@ -438,8 +447,9 @@ QCoro::Task<void> StreamProxyServer::_handle(Request request, std::shared_ptr<QH
             co_return;
         }
         HeaderPairs headers = common;
-        headers.append({"Content-Range", "bytes " + QByteArray::number(range.first) + '-'
-                                             + QByteArray::number(range.last) + '/' + QByteArray::number(length)});
+        headers.append({"Content-Range",
+                        "bytes " + QByteArray::number(range.first) + '-' + QByteArray::number(range.last) + '/'
+                            + QByteArray::number(length)});
         answer(*responder, socket, Status::PartialContent, headers, bytes.size(), bytes);
     } catch (...) {
         failure = std::current_exception();

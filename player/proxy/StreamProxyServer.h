@@ -69,8 +69,7 @@ public:
     using SignedHeaders = std::function<QCoro::Task<HeaderList>(QString method, QString path, QByteArray body)>;
 
     StreamProxyServer(PlaybackSession session, ReadAccessToken readAccessToken, RefreshAccessToken refreshAccessToken,
-                      SignedHeaders signedHeaders,
-                      StreamProxyOptions options = StreamProxyOptions::fromBuildSettings(),
+                      SignedHeaders signedHeaders, StreamProxyOptions options = StreamProxyOptions::fromBuildSettings(),
                       QObject *parent = nullptr);
     ~StreamProxyServer() override;
 

@@ -26,7 +26,10 @@
 #include <vector>
 
 // Readable failures for texts.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace lms;
 using lms::test::RecordedRequest;
@@ -38,7 +41,10 @@ namespace {
 constexpr qint64 kTenMillion = 10'000'000;
 
 // The media: a pattern that can be cut anywhere, starting with the MPEG-TS sync byte.
-char mediaByte(qint64 offset) { return static_cast<char>((offset % 251) ^ 0x47); }
+char mediaByte(qint64 offset)
+{
+    return static_cast<char>((offset % 251) ^ 0x47);
+}
 
 QByteArray mediaBytes(qint64 first, qint64 last)
 {
@@ -62,8 +68,9 @@ ScriptedReply mediaSlice(const RecordedRequest &request, qint64 length)
     const auto [first, asked] = requestedRange(request);
     const qint64 last = std::min(asked, length - 1);
     ScriptedReply reply{206, mediaBytes(first, last), "video/mp2t"};
-    reply.headers = {{"Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/'
-                                           + QByteArray::number(length)}};
+    reply.headers
+        = {{"Content-Range",
+            "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(length)}};
     return reply;
 }
 
@@ -196,8 +203,7 @@ protected:
         StreamProxyServer::SignedHeaders sign = [this](QString method, QString path, QByteArray body) {
             return client->signedRequestHeaders(std::move(method), std::move(path), std::move(body));
         };
-        proxy = std::make_unique<StreamProxyServer>(session, read, refresh, sign,
-                                                    options ? *options : fastOptions());
+        proxy = std::make_unique<StreamProxyServer>(session, read, refresh, sign, options ? *options : fastOptions());
         return *proxy;
     }
 
@@ -240,13 +246,14 @@ protected:
     test::TlsTestServer server{certs};
     TokenStore tokens{AppSecrets::forNamespace(QStringLiteral("user"))};
     std::unique_ptr<ApiClient> client;
-    PlaybackSession session{QStringLiteral("session-1"),
-                            9'999'000,
-                            1'000,
-                            QStringLiteral("https://localhost:%1/media/lesson-7.ts?sig=media-secret").arg(server.port()),
-                            QDateTime::currentDateTimeUtc().addSecs(3600),
-                            true,
-                            0};
+    PlaybackSession session{
+        QStringLiteral("session-1"),
+        9'999'000,
+        1'000,
+        QStringLiteral("https://localhost:%1/media/lesson-7.ts?sig=media-secret").arg(server.port()),
+        QDateTime::currentDateTimeUtc().addSecs(3600),
+        true,
+        0};
     std::unique_ptr<StreamProxyServer> proxy;
     QUrl proxyUrl;
     std::vector<std::unique_ptr<EngineRequest>> requests;
@@ -284,8 +291,9 @@ TEST(ProxyRangeTest, RangeRuleCutsToTheStreamAndToTwoAndAHalfMebibytes)
         {QByteArray("BYTES=7-8"), kTenMillion, {0, 2'621'439, true}},
         {QByteArray("bytes=abc, bytes=3-"), 10, {3, 9, true}},
         // Numbers past 64 bits saturate instead of wrapping into the stream.
-        {QByteArray("bytes=99999999999999999999999-"), kTenMillion, {std::numeric_limits<qint64>::max(), 9'999'999,
-                                                                     false}},
+        {QByteArray("bytes=99999999999999999999999-"),
+         kTenMillion,
+         {std::numeric_limits<qint64>::max(), 9'999'999, false}},
         {QByteArray("bytes=4-99999999999999999999999"), 10, {4, 9, true}},
         {std::nullopt, 0, {0, -1, false}},
     };
@@ -323,6 +331,7 @@ TEST_F(StreamProxyTest, StartAnswersALoopbackUrlWithAFreshTokenPerStart)
 
     session.isMpegTs = false;
     EXPECT_EQ(startProxy().path(), QStringLiteral("/media.mp4"));
+    EXPECT_EQ(engine("HEAD").header("Content-Type"), "video/mp4");
 }
 
 TEST_F(StreamProxyTest, GetIsAnsweredWithThePartialContentOfTheSignedAuthorisedUpstreamRange)
@@ -452,8 +461,8 @@ TEST_F(StreamProxyTest, ZeroLengthStreamIsABadGatewayAfterTheTokenCheck)
 TEST_F(StreamProxyTest, UnsatisfiableRangesAre416WithTheLength)
 {
     startProxy();
-    for (const QByteArray &range : {QByteArray("bytes=500-100"), QByteArray("bytes=10000000-"),
-                                   QByteArray("bytes=12000000-12000005")}) {
+    for (const QByteArray &range :
+         {QByteArray("bytes=500-100"), QByteArray("bytes=10000000-"), QByteArray("bytes=12000000-12000005")}) {
         const EngineAnswer answer = engine("GET", range);
         EXPECT_EQ(answer.status, 416) << range.toStdString();
         EXPECT_EQ(answer.header("Content-Range"), "bytes */10000000");
@@ -576,9 +585,8 @@ TEST_F(StreamProxyTest, RefreshThatCannotHelpFallsBackToBackOff)
 {
     server.handler = [](const RecordedRequest &) { return status(401); };
     int refreshes = 0;
-    StreamProxyServer::ReadAccessToken read = []() -> QCoro::Task<std::optional<QString>> {
-        co_return QStringLiteral("token-a");
-    };
+    StreamProxyServer::ReadAccessToken read
+        = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("token-a"); };
     StreamProxyServer::RefreshAccessToken refresh = [&refreshes]() -> QCoro::Task<bool> {
         ++refreshes;
         co_return false;
@@ -630,9 +638,7 @@ TEST_F(StreamProxyTest, MissingTokenFailingSigningAndTransportFailuresAreNotRetr
         options.headTimeout = c.headTimeout;
         options.chunkTimeout = c.chunkTimeout;
         server.handler = [&c](const RecordedRequest &) { return c.reply; };
-        StreamProxyServer::ReadAccessToken read = [&c]() -> QCoro::Task<std::optional<QString>> {
-            co_return c.token;
-        };
+        StreamProxyServer::ReadAccessToken read = [&c]() -> QCoro::Task<std::optional<QString>> { co_return c.token; };
         StreamProxyServer::RefreshAccessToken refresh = []() -> QCoro::Task<bool> { co_return true; };
         StreamProxyServer::SignedHeaders sign = [&c](QString, QString, QByteArray) -> QCoro::Task<HeaderList> {
             if (c.signingFails) {
@@ -792,6 +798,29 @@ TEST_F(StreamProxyTest, CacheServesRepeatsAndZeroFillsWhatItEvicts)
     EXPECT_TRUE(*kept == mediaBytes(0, 999));
 }
 
+TEST_F(StreamProxyTest, SameRangeAskedTwiceAtOnceGoesUpstreamTwiceAndIsCachedOnce)
+{
+    bool holding = true;
+    server.handler = [&](const RecordedRequest &r) {
+        ScriptedReply reply = mediaSlice(r, mediaLength());
+        reply.hold = holding;
+        return reply;
+    };
+    startProxy();
+    startEngine(QByteArray("bytes=0-99"));
+    startEngine(QByteArray("bytes=0-99"));
+    ASSERT_TRUE(spinUntil([&] { return server.heldCount() == 2; }));
+    holding = false;
+    server.releaseHeld();
+    for (const auto &request : requests) {
+        EXPECT_TRUE(request->wait().body == mediaBytes(0, 99));
+    }
+    EXPECT_EQ(mediaRequests(), 2);
+    EXPECT_EQ(proxy->cacheOrder(), QStringList{QStringLiteral("0-99")});
+    EXPECT_EQ(engine("GET", QByteArray("bytes=0-99")).status, 206);
+    EXPECT_EQ(mediaRequests(), 2);
+}
+
 TEST_F(StreamProxyTest, StopWipesTheCacheAndClosesBothSides)
 {
     startProxy();
@@ -913,8 +942,7 @@ QStringList *capturedLines = nullptr;
 void captureMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
 {
     if (capturedLines != nullptr) {
-        capturedLines->append(QString::fromUtf8(context.category != nullptr ? context.category : "") + " | "
-                              + message);
+        capturedLines->append(QString::fromUtf8(context.category != nullptr ? context.category : "") + " | " + message);
     }
 }
 
@@ -947,7 +975,8 @@ TEST_F(StreamProxyTest, LogLinesNameStatusRangeAndAttemptButNeverATokenOrTheMedi
     EXPECT_TRUE(lines.contains(QStringLiteral("lms_player | upstream media 503 for bytes=0-99 attempt=1")));
     EXPECT_TRUE(lines.contains(
         QStringLiteral("default | lms_player stream proxy: media connection failed: RemoteHostClosedError")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("lms_player | stream proxy: media connection failed: RemoteHostClosedError")));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("lms_player | stream proxy: media connection failed: RemoteHostClosedError")));
     for (const QString &line : lines) {
         EXPECT_FALSE(line.contains(token)) << line.toStdString();
         EXPECT_FALSE(line.contains(QLatin1String("access-1"))) << line.toStdString();
