@@ -100,12 +100,15 @@ public:
         ReplyProgress &progress;
         milliseconds limit;
 
+        // NOLINTNEXTLINE(readability-identifier-naming): the coroutine protocol
         bool await_ready() const noexcept { return progress.m_moved; }
+        // NOLINTNEXTLINE(readability-identifier-naming): the coroutine protocol
         void await_suspend(std::coroutine_handle<> waiter)
         {
             progress.m_waiter = waiter;
             progress.m_timer.start(std::max(limit, milliseconds{1}));
         }
+        // NOLINTNEXTLINE(readability-identifier-naming): the coroutine protocol
         bool await_resume() const noexcept { return std::exchange(progress.m_moved, false); }
     };
 

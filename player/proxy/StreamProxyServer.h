@@ -82,7 +82,9 @@ public:
     void stop();
 
     // The bytes `first`..`last` from the cache or the media endpoint, with retries.
+    // NOLINTNEXTLINE(readability-identifier-naming): the names the player code knows them by
     QCoro::Task<QByteArray> _fetchRange(qint64 first, qint64 last);
+    // NOLINTNEXTLINE(readability-identifier-naming)
     void _putCache(const QString &key, const QByteArray &bytes);
 
     [[nodiscard]] qint64 mediaLength() const { return m_session.plaintextLength + m_session.watermarkExtra; }
@@ -99,6 +101,7 @@ private:
 
     void dispatch(const Request &request, std::shared_ptr<QHttpServerResponder> responder, QTcpSocket *socket);
     // Answers one engine request; the responder is shared so that it outlives the handler's waits.
+    // NOLINTNEXTLINE(readability-identifier-naming)
     QCoro::Task<void> _handle(Request request, std::shared_ptr<QHttpServerResponder> responder,
                               QPointer<QTcpSocket> socket);
     void closeListener();
