@@ -5,6 +5,7 @@
 #include <QSslSocket>
 
 #include <stdexcept>
+#include <utility>
 
 namespace lms::test {
 
@@ -24,12 +25,22 @@ QByteArray reasonFor(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 206:
+        return "Partial Content";
+    case 302:
+        return "Found";
     case 401:
         return "Unauthorized";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 422:
         return "Unprocessable Content";
+    case 429:
+        return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Status";
     }
@@ -123,14 +134,44 @@ void TlsTestServer::serve(QSslSocket *socket)
             socket->abort();
             return;
         }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status) + "\r\n";
-        out += "Content-Type: " + reply.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n";
-        out += reply.body;
-        socket->write(out);
-        socket->disconnectFromHost();
+        if (reply.hold) {
+            m_held.append({QPointer<QSslSocket>(socket), reply});
+            return;
+        }
+        write(socket, reply);
     });
+}
+
+void TlsTestServer::write(QSslSocket *socket, const ScriptedReply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status) + "\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto &[name, value] : reply.headers) {
+        out += name + ": " + value + "\r\n";
+    }
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += reply.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    if (reply.stallAfter >= 0) {
+        socket->write(out + reply.body.left(reply.stallAfter));
+        return;
+    }
+    out += reply.body;
+    socket->write(out);
+    if (!reply.keepAlive) {
+        socket->disconnectFromHost();
+    }
+}
+
+void TlsTestServer::releaseHeld()
+{
+    const auto held = std::exchange(m_held, {});
+    for (const auto &[socket, reply] : held) {
+        if (socket) {
+            ScriptedReply answer = reply;
+            answer.hold = false;
+            write(socket, answer);
+        }
+    }
 }
 
 } // namespace lms::test

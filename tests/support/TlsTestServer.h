@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -44,6 +45,14 @@ struct ScriptedReply {
     QByteArray contentType = "application/json";
     // Close the connection without answering.
     bool reset = false;
+    // Extra response headers, after the content type and before the length.
+    QList<QPair<QByteArray, QByteArray>> headers{};
+    // Keep the request unanswered until the test calls releaseHeld().
+    bool hold = false;
+    // Send the head and only this many body bytes, then leave the connection open and silent.
+    qsizetype stallAfter = -1;
+    // Keep the connection open for the client's next request instead of closing it.
+    bool keepAlive = false;
 };
 
 // An HTTPS/1.1 server on 127.0.0.1 with a system-chosen port, answering each request with
@@ -58,15 +67,21 @@ public:
     [[nodiscard]] const QList<RecordedRequest> &requests() const { return m_requests; }
     // Connections whose TLS handshake started, finished or not.
     [[nodiscard]] int connectionCount() const { return m_connections; }
+    // Requests whose answer is held back (ScriptedReply::hold).
+    [[nodiscard]] int heldCount() const { return static_cast<int>(m_held.size()); }
+    // Answers every held request with its scripted reply; clients that left are skipped.
+    void releaseHeld();
 
     std::function<ScriptedReply(const RecordedRequest &)> handler
         = [](const RecordedRequest &) { return ScriptedReply{}; };
 
 private:
     void serve(QSslSocket *socket);
+    static void write(QSslSocket *socket, const ScriptedReply &reply);
 
     QSslServer m_server;
     QList<RecordedRequest> m_requests;
+    QList<QPair<QPointer<QSslSocket>, ScriptedReply>> m_held;
     int m_connections = 0;
 };
 

@@ -1,0 +1,628 @@
+#include "StreamProxyServer.h"
+
+#include "ProxyRange.h"
+#include "api/ApiClient.h"
+#include "crypto/Crypto.h"
+#include "errors/Errors.h"
+#include "pinning/ApiPins.h"
+
+#include <QAbstractHttpServer>
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QLoggingCategory>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <coroutine>
+#include <utility>
+
+namespace lms {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPlayer, "lms_player")
+
+using Status = QHttpServerResponder::StatusCode;
+using std::chrono::milliseconds;
+
+constexpr int kAdmittedFetches = 6;
+constexpr int kAttemptsPerRange = 10;
+constexpr int kCacheCapacity = 16;
+constexpr qint64 kWarmUpSpan = 262'144;
+constexpr int kIdleConnectionSeconds = 45;
+
+// One line for the debug console and one for the developer log. Callers never pass the URL
+// token, the bearer token or the media URL's query.
+void logLine(const QString &consoleLine, const QString &logEntry)
+{
+    qDebug().noquote() << consoleLine;
+    qCWarning(lcPlayer).noquote() << logEntry;
+}
+
+QString stoppedText()
+{
+    return QStringLiteral("proxy stopped");
+}
+
+// Overwrites a buffer the cache owned before it is released. The buffer is never shared (the
+// cache stores and hands out deep copies), so this writes the bytes that held the media.
+void zeroFill(QByteArray &bytes)
+{
+    volatile char *data = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        data[i] = 0;
+    }
+}
+
+QByteArray ownCopy(const QByteArray &bytes)
+{
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
+struct DeleteLater {
+    void operator()(QObject *object) const
+    {
+        if (object != nullptr) {
+            object->deleteLater();
+        }
+    }
+};
+
+// Wakes a waiting fetch whenever its reply moves on. The wake-ups are queued to this object, so
+// aborting replies in `stop` never runs a fetch inside `stop`, and wake-ups still queued when the
+// fetch is done die with it. (QCoro's signal awaiter is not used here: it is not safe for a signal
+// that fires more than once before the waiter resumes.)
+class ReplyProgress : public QObject {
+public:
+    explicit ReplyProgress(QNetworkReply *reply)
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { resume(false); });
+        const auto moved = [this] {
+            m_moved = true;
+            resume(true);
+        };
+        connect(reply, &QNetworkReply::metaDataChanged, this, moved, Qt::QueuedConnection);
+        connect(reply, &QNetworkReply::readyRead, this, moved, Qt::QueuedConnection);
+        connect(reply, &QNetworkReply::finished, this, moved, Qt::QueuedConnection);
+    }
+
+    // co_await: true when the reply moved (possibly before the wait began), false after `limit`.
+    struct Wait {
+        ReplyProgress &progress;
+        milliseconds limit;
+
+        // NOLINTNEXTLINE(readability-identifier-naming): the coroutine protocol
+        bool await_ready() const noexcept { return progress.m_moved; }
+        // NOLINTNEXTLINE(readability-identifier-naming): the coroutine protocol
+        void await_suspend(std::coroutine_handle<> waiter)
+        {
+            progress.m_waiter = waiter;
+            progress.m_timer.start(std::max(limit, milliseconds{1}));
+        }
+        // NOLINTNEXTLINE(readability-identifier-naming): the coroutine protocol
+        bool await_resume() const noexcept { return std::exchange(progress.m_moved, false); }
+    };
+
+    Wait wait(milliseconds limit) { return Wait{*this, limit}; }
+
+private:
+    void resume(bool moved)
+    {
+        m_moved = m_moved || moved;
+        if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {})) {
+            m_timer.stop();
+            // The fetch may finish and destroy this object inside; nothing of it is touched after.
+            waiter.resume();
+        }
+    }
+
+    QTimer m_timer;
+    std::coroutine_handle<> m_waiter;
+    bool m_moved = false;
+};
+
+struct UpstreamAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+QString networkErrorName(QNetworkReply::NetworkError error)
+{
+    const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+    return name != nullptr ? QString::fromLatin1(name) : QString::number(error);
+}
+
+// Reads one upstream answer: the head within `headTimeout`, then each body chunk within
+// `chunkTimeout` of the previous one. Bodies of failed statuses are read and dropped, so the
+// connection stays reusable. Errors below the HTTP layer throw; an HTTP status never does.
+QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, milliseconds headTimeout,
+                                       milliseconds chunkTimeout)
+{
+    ReplyProgress progress(reply);
+    const auto statusOf = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
+    const QDeadlineTimer headDeadline(headTimeout);
+    while (!reply->isFinished() && !statusOf().isValid()) {
+        const milliseconds left{headDeadline.remainingTime()};
+        if (left <= milliseconds{0} || !co_await progress.wait(left)) {
+            reply->abort();
+            throw StreamProxyError(QStringLiteral("media response timed out"), url);
+        }
+    }
+
+    UpstreamAnswer answer;
+    answer.status = statusOf().toInt();
+    const bool keep = answer.status == 200 || answer.status == 206;
+    for (;;) {
+        const QByteArray chunk = reply->isOpen() ? reply->readAll() : QByteArray();
+        if (keep) {
+            answer.body += chunk;
+        }
+        if (reply->isFinished() && (!reply->isOpen() || reply->bytesAvailable() == 0)) {
+            break;
+        }
+        if (!co_await progress.wait(chunkTimeout)) {
+            reply->abort();
+            throw StreamProxyError(QStringLiteral("media body timed out"), url);
+        }
+    }
+
+    if (ApiPins::refusedCertificate(reply)) {
+        throw StreamProxyError(QStringLiteral("media certificate refused"), url);
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    // Codes below 100 are connection-level (refused, reset, TLS, cancelled): a cut body or no
+    // answer at all, never a usable status.
+    if (!statusOf().isValid() || (error > QNetworkReply::NoError && error < 100)) {
+        throw StreamProxyError(QStringLiteral("media connection failed: ") + networkErrorName(error), url);
+    }
+    co_return answer;
+}
+
+} // namespace
+
+StreamProxyError::StreamProxyError(const QString &message, QUrl url)
+    : std::runtime_error(message.toStdString()), m_message(message), m_url(std::move(url))
+{
+}
+
+milliseconds StreamProxyOptions::defaultBackOff(int attemptsMade)
+{
+    return std::min(milliseconds{100} * std::max(attemptsMade, 0), milliseconds{600});
+}
+
+StreamProxyOptions StreamProxyOptions::fromBuildSettings()
+{
+    StreamProxyOptions options;
+    options.ssl = ApiClientOptions::fromBuildSettings().ssl;
+    return options;
+}
+
+// What `_handle` needs of a request; the server's request object does not outlive the read.
+struct StreamProxyServer::Request {
+    QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
+    std::optional<QString> token;
+    std::optional<QByteArray> range;
+};
+
+// Every request, whatever its path, goes to the proxy's handler.
+class StreamProxyServer::Http : public QAbstractHttpServer {
+public:
+    explicit Http(StreamProxyServer &owner) : m_owner(owner) { }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        Request read;
+        read.method = request.method();
+        const QUrlQuery query(request.url());
+        if (query.hasQueryItem(QStringLiteral("t"))) {
+            read.token = query.queryItemValue(QStringLiteral("t"), QUrl::FullyDecoded);
+        }
+        for (const auto &[name, value] : request.headers()) {
+            if (name.compare("range", Qt::CaseInsensitive) == 0) {
+                read.range = value;
+                break;
+            }
+        }
+        m_owner.dispatch(read, std::make_shared<QHttpServerResponder>(makeResponder(request, socket)), socket);
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *) override { }
+
+private:
+    StreamProxyServer &m_owner;
+};
+
+StreamProxyServer::StreamProxyServer(PlaybackSession session, ReadAccessToken readAccessToken,
+                                     RefreshAccessToken refreshAccessToken, SignedHeaders signedHeaders,
+                                     StreamProxyOptions options, QObject *parent)
+    : QObject(parent), m_session(std::move(session)), m_readAccessToken(std::move(readAccessToken)),
+      m_refreshAccessToken(std::move(refreshAccessToken)), m_signedHeaders(std::move(signedHeaders)),
+      m_options(std::move(options))
+{
+}
+
+StreamProxyServer::~StreamProxyServer()
+{
+    stop();
+}
+
+QUrl StreamProxyServer::start()
+{
+    closeListener();
+    m_stopped = false;
+    m_refreshedOnce = false;
+    m_urlToken = QString::fromLatin1(
+        crypto::randomBytes(12).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+
+    m_upstream = std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, DeleteLater{});
+    m_upstream->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_upstream->setAutoDeleteReplies(false);
+
+    m_http = std::make_unique<Http>(*this);
+    auto *listener = new QTcpServer(m_http.get());
+    connect(listener, &QTcpServer::acceptError, this,
+            [this, listener](QAbstractSocket::SocketError) { logListenError(listener->errorString()); });
+    if (!listener->listen(QHostAddress::LocalHost, 0)) {
+        const QString error = listener->errorString();
+        logListenError(error);
+        m_http.reset();
+        throw StreamProxyError(QStringLiteral("proxy listen failed: ") + error);
+    }
+    m_http->bind(listener);
+    m_listener = listener;
+
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(listener->serverPort());
+    url.setPath(m_session.isMpegTs ? QStringLiteral("/media.ts") : QStringLiteral("/media.mp4"));
+    url.setQuery(QStringLiteral("t=") + *m_urlToken);
+    return url;
+}
+
+void StreamProxyServer::stop()
+{
+    m_stopped = true;
+    wipeCache();
+    closeListener();
+    for (const QPointer<QNetworkReply> &reply : std::as_const(m_inFlight)) {
+        if (reply) {
+            reply->abort();
+        }
+    }
+    m_inFlight.clear();
+    if (m_upstream) {
+        m_upstream->clearConnectionCache();
+    }
+    // Fetches still unwinding hold their own reference until their aborted replies are read.
+    m_upstream.reset();
+    m_urlToken.reset();
+}
+
+void StreamProxyServer::closeListener()
+{
+    if (m_listener) {
+        m_listener->close();
+        for (QTcpSocket *socket : m_listener->findChildren<QTcpSocket *>()) {
+            socket->abort();
+        }
+    }
+    m_listener = nullptr;
+    m_http.reset();
+}
+
+void StreamProxyServer::logListenError(const QString &error)
+{
+    logLine(QStringLiteral("lms_player proxy listen error: ") + error, QStringLiteral("stream proxy listen: ") + error);
+}
+
+void StreamProxyServer::dispatch(const Request &request, std::shared_ptr<QHttpServerResponder> responder,
+                                 QTcpSocket *socket)
+{
+    // Fire and forget: `_handle` catches everything itself.
+    [](QCoro::Task<void> task) -> QCoro::Task<void> {
+        try {
+            co_await task;
+        } catch (...) {
+            const QString error = describeException(std::current_exception());
+            logLine(QStringLiteral("lms_player stream proxy: ") + error, QStringLiteral("stream proxy: ") + error);
+        }
+    }(_handle(request, std::move(responder), QPointer<QTcpSocket>(socket)));
+}
+
+namespace {
+
+using HeaderPairs = QList<QPair<QByteArray, QByteArray>>;
+
+// Writes a whole answer unless the engine has gone: writing to a closed socket is not safe.
+void answer(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket, Status status,
+            const HeaderPairs &headers, qint64 contentLength, const QByteArray &body = {})
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    responder.writeStatusLine(status);
+    for (const auto &[name, value] : headers) {
+        responder.writeHeader(name, value);
+    }
+    responder.writeHeader("Content-Length", QByteArray::number(contentLength));
+    // Ends the head; a HEAD answer announces the length but sends no body.
+    responder.writeBody(body);
+}
+
+// Admitted GET requests: released on every way out of the handler.
+class AdmissionSlot {
+public:
+    AdmissionSlot(QObject *owner, int &count) : m_owner(owner), m_count(count) { ++m_count; }
+    ~AdmissionSlot()
+    {
+        if (m_owner && m_count > 0) {
+            --m_count;
+        }
+    }
+    AdmissionSlot(const AdmissionSlot &) = delete;
+    AdmissionSlot &operator=(const AdmissionSlot &) = delete;
+
+private:
+    QPointer<QObject> m_owner;
+    int &m_count;
+};
+
+} // namespace
+
+QCoro::Task<void> StreamProxyServer::_handle(Request request, std::shared_ptr<QHttpServerResponder> responder,
+                                             QPointer<QTcpSocket> socket)
+{
+    const QPointer<StreamProxyServer> self(this);
+    if (m_stopped) {
+        answer(*responder, socket, Status::ServiceUnavailable, {}, 0);
+        co_return;
+    }
+    if (!m_urlToken || request.token != m_urlToken) {
+        answer(*responder, socket, Status::Forbidden, {}, 0);
+        co_return;
+    }
+    const qint64 length = mediaLength();
+    if (length < 1) {
+        answer(*responder, socket, Status::BadGateway, {}, 0);
+        co_return;
+    }
+    const HeaderPairs common{
+        {"Accept-Ranges", "bytes"},
+        {"Cache-Control", "no-store, no-cache, private"},
+        {"Pragma", "no-cache"},
+        {"Content-Type", m_session.isMpegTs ? QByteArray("video/mp2t") : QByteArray("video/mp4")},
+    };
+    using Method = QHttpServerRequest::Method;
+    if (request.method == Method::Head) {
+        answer(*responder, socket, Status::Ok, common, length);
+        co_return;
+    }
+    // Only a HEAD answer may announce a length it does not send: an OPTIONS answer claiming the
+    // stream's length with no body would leave the client waiting for bytes that never come.
+    if (request.method == Method::Options) {
+        answer(*responder, socket, Status::Ok, common, 0);
+        co_return;
+    }
+    if (request.method != Method::Get) {
+        answer(*responder, socket, Status::MethodNotAllowed, common, 0);
+        co_return;
+    }
+
+    // Not a queue: whichever waiting request sees a free slot first goes on.
+    for (int polls = 0; m_activeFetches >= kAdmittedFetches && polls < m_options.admissionPolls && !m_stopped;
+         ++polls) {
+        co_await QCoro::sleepFor(m_options.admissionPoll);
+        if (!self) {
+            co_return;
+        }
+    }
+    if (m_stopped) {
+        answer(*responder, socket, Status::ServiceUnavailable, common, 0);
+        co_return;
+    }
+    const AdmissionSlot slot(this, m_activeFetches);
+
+    const ProxyRange range = resolveProxyRange(request.range, length);
+    if (!range.satisfiable) {
+        HeaderPairs headers = common;
+        headers.append({"Content-Range", "bytes */" + QByteArray::number(length)});
+        answer(*responder, socket, Status::RequestRangeNotSatisfiable, headers, 0);
+        co_return;
+    }
+
+    std::exception_ptr failure;
+    try {
+        const QByteArray bytes = co_await _fetchRange(range.first, range.last);
+        if (!self || m_stopped) {
+            answer(*responder, socket, Status::ServiceUnavailable, common, 0);
+            co_return;
+        }
+        HeaderPairs headers = common;
+        headers.append({"Content-Range",
+                        "bytes " + QByteArray::number(range.first) + '-' + QByteArray::number(range.last) + '/'
+                            + QByteArray::number(length)});
+        answer(*responder, socket, Status::PartialContent, headers, bytes.size(), bytes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        const QString error = describeException(failure);
+        logLine(QStringLiteral("lms_player stream proxy: ") + error, QStringLiteral("stream proxy: ") + error);
+        answer(*responder, socket, Status::BadGateway, common, 0);
+    }
+}
+
+QCoro::Task<QByteArray> StreamProxyServer::_fetchRange(qint64 first, qint64 last)
+{
+    const QPointer<StreamProxyServer> self(this);
+    const QString key = QString::number(first) + QLatin1Char('-') + QString::number(last);
+    if (const auto cached = m_rangeCache.constFind(key); cached != m_rangeCache.cend()) {
+        co_return ownCopy(**cached);
+    }
+    if (!m_upstream || m_stopped) {
+        throw StreamProxyError(stoppedText());
+    }
+
+    const QUrl url(m_session.mediaUrl);
+    const QByteArray rangeValue = "bytes=" + QByteArray::number(first) + '-' + QByteArray::number(last);
+    std::optional<QString> remembered;
+    for (int attempt = 1; attempt <= kAttemptsPerRange; ++attempt) {
+        if (!self || m_stopped) {
+            throw StreamProxyError(stoppedText());
+        }
+        // Read again on every attempt: a refresh made elsewhere is picked up here.
+        const ReadAccessToken readToken = m_readAccessToken;
+        const std::optional<QString> token = co_await readToken();
+        if (!self || m_stopped || !m_upstream) {
+            throw StreamProxyError(stoppedText());
+        }
+        if (!token || token->isEmpty()) {
+            throw StreamProxyError(QStringLiteral("missing access token"));
+        }
+        const SignedHeaders sign = m_signedHeaders;
+        const HeaderList signing = co_await sign(QStringLiteral("GET"), AppGate::requestPath(url), QByteArray());
+        if (!self || m_stopped || !m_upstream) {
+            throw StreamProxyError(stoppedText());
+        }
+
+        QNetworkRequest request(url);
+        request.setSslConfiguration(m_options.ssl);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        // HTTP/1.1 keep-alive connections, as the media host is read in many small ranges.
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kIdleConnectionSeconds);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        for (const auto &[name, value] : signing) {
+            request.setRawHeader(name, value);
+        }
+        request.setRawHeader("authorization", "Bearer " + token->toUtf8());
+        request.setRawHeader("range", rangeValue);
+        request.setRawHeader("connection", "keep-alive");
+        // The bytes pass through unchanged: no transparent decompression of the media.
+        request.setRawHeader("accept-encoding", "identity");
+
+        const std::shared_ptr<QNetworkAccessManager> upstream = m_upstream;
+        const std::unique_ptr<QNetworkReply, DeleteLater> reply(upstream->get(request));
+        ApiPins::guard(reply.get());
+        m_inFlight.append(QPointer<QNetworkReply>(reply.get()));
+        std::exception_ptr failure;
+        UpstreamAnswer result;
+        try {
+            result = co_await readAnswer(reply.get(), url, m_options.headTimeout, m_options.chunkTimeout);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self) {
+            m_inFlight.removeAll(QPointer<QNetworkReply>(reply.get()));
+        }
+        if (!self || m_stopped) {
+            throw StreamProxyError(stoppedText());
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+
+        if (result.status == 200 || result.status == 206) {
+            if (!result.body.isEmpty()) {
+                _putCache(key, result.body);
+                co_return result.body;
+            }
+            remembered = QStringLiteral("empty media body");
+            continue;
+        }
+
+        remembered = QStringLiteral("media ") + QString::number(result.status);
+        const QString entry = *remembered + QStringLiteral(" for ") + QString::fromLatin1(rangeValue)
+            + QStringLiteral(" attempt=") + QString::number(attempt);
+        logLine(QStringLiteral("lms_player upstream ") + entry, QStringLiteral("upstream ") + entry);
+
+        if (result.status == 401 && !m_refreshedOnce) {
+            m_refreshedOnce = true;
+            const RefreshAccessToken refresh = m_refreshAccessToken;
+            bool refreshed = false;
+            try {
+                refreshed = co_await refresh();
+            } catch (...) {
+                refreshed = false;
+            }
+            if (!self) {
+                throw StreamProxyError(stoppedText());
+            }
+            if (refreshed) {
+                co_await QCoro::sleepFor(m_options.refreshPause);
+                continue;
+            }
+        }
+        const int status = result.status;
+        if (status == 401 || status == 403 || status == 429 || status == 503) {
+            if (attempt < kAttemptsPerRange) {
+                co_await QCoro::sleepFor(m_options.backOff(attempt));
+            }
+            continue;
+        }
+        break;
+    }
+    throw StreamProxyError(remembered.value_or(QStringLiteral("media failed")), url);
+}
+
+void StreamProxyServer::_putCache(const QString &key, const QByteArray &bytes)
+{
+    if (m_rangeCache.contains(key)) {
+        return;
+    }
+    m_rangeCache.insert(key, std::make_shared<QByteArray>(ownCopy(bytes)));
+    m_cacheOrder.append(key);
+    while (m_cacheOrder.size() > kCacheCapacity) {
+        const QString oldest = m_cacheOrder.takeFirst();
+        if (const std::shared_ptr<QByteArray> evicted = m_rangeCache.take(oldest)) {
+            zeroFill(*evicted);
+        }
+    }
+}
+
+std::shared_ptr<const QByteArray> StreamProxyServer::cachedBuffer(const QString &key) const
+{
+    return m_rangeCache.value(key);
+}
+
+void StreamProxyServer::wipeCache()
+{
+    for (const std::shared_ptr<QByteArray> &buffer : std::as_const(m_rangeCache)) {
+        zeroFill(*buffer);
+    }
+    m_rangeCache.clear();
+    m_cacheOrder.clear();
+}
+
+QCoro::Task<void> StreamProxyServer::warmUp()
+{
+    const qint64 length = mediaLength();
+    if (length < 1) {
+        throw StreamProxyError(QStringLiteral("طول جریان ویدیو معتبر نیست."));
+    }
+    const bool mpegTs = m_session.isMpegTs;
+    const QByteArray head = co_await _fetchRange(0, std::min(length - 1, kWarmUpSpan - 1));
+    if (head.isEmpty()) {
+        throw StreamProxyError(QStringLiteral("جریان ویدیو خالی است."));
+    }
+    if (mpegTs && static_cast<unsigned char>(head.front()) != 0x47) {
+        throw StreamProxyError(QStringLiteral("جریان MPEG-TS معتبر نیست."));
+    }
+}
+
+} // namespace lms
