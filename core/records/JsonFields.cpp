@@ -26,8 +26,15 @@ JsonFields::JsonFields(const Json &object, const char *recordName) : m_object(ob
 
 const Json &JsonFields::value(const char *key) const
 {
-    const auto it = m_object.find(key);
-    return it == m_object.end() ? nullJson() : *it;
+    // A plain scan of the members: the object's own find() builds a std::string per lookup,
+    // which costs more than the record it decodes.
+    const std::string_view wanted(key);
+    for (const auto &member : m_object.get_ref<const Json::object_t &>()) {
+        if (member.first == wanted) {
+            return member.second;
+        }
+    }
+    return nullJson();
 }
 
 qint64 JsonFields::integer(const char *key, qint64 fallback) const

@@ -54,6 +54,7 @@ public:
         if (items == nullptr) {
             return out;
         }
+        out.reserve(static_cast<qsizetype>(items->size()));
         for (const Json &item : *items) {
             out.append(Record::fromJson(item));
         }
