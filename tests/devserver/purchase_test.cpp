@@ -236,3 +236,31 @@ TEST_F(DevServerPurchases, PendingInstalmentIsExtendedFiveDaysOnce)
             .status,
         422);
 }
+
+TEST_F(DevServerPurchases, InstalmentPaidByBankTransferSettlesThePurchase)
+{
+    start({QStringLiteral("--review-delay"), QStringLiteral("0")});
+    const Json methods = client->send("GET", QStringLiteral("/api/payment-methods")).json()["data"];
+    EXPECT_EQ(methods["sheba_enabled"], true);
+    EXPECT_FALSE(methods["sheba"].get<std::string>().empty());
+
+    Json partial;
+    for (const Json &p : client->send("GET", QStringLiteral("/api/payments")).json()["data"]) {
+        if (p["status"] == "partial") {
+            partial = p;
+        }
+    }
+    ASSERT_FALSE(partial.is_null());
+    const qint64 purchaseId = partial["id"].get<qint64>();
+    const qint64 pendingId = partial["installments"].back()["id"].get<qint64>();
+    const QString path = QStringLiteral("/api/payments/installments/%1/sheba-info").arg(pendingId);
+    EXPECT_EQ(client->sendJson("POST", path, Json{{"payment_info", ""}}).status, 422);
+    ASSERT_EQ(client->sendJson("POST", path, Json{{"payment_info", "واریز ساعت ۱۰ پیگیری 8842"}}).status, 200);
+    // With no review delay the next request finds it approved.
+    EXPECT_EQ(status(purchaseId), "paid");
+    const Json after = purchase(purchaseId);
+    EXPECT_EQ(after["paid_installments"], after["total_installments"]);
+    EXPECT_EQ(client->send("POST", QStringLiteral("/api/payments/installments/%1/pay").arg(pendingId))
+                  .json()["already_paid"],
+              true);
+}
