@@ -245,7 +245,8 @@ TEST_F(DevServerPurchases, InstalmentPaidByBankTransferSettlesThePurchase)
     EXPECT_FALSE(methods["sheba"].get<std::string>().empty());
 
     Json partial;
-    for (const Json &p : client->send("GET", QStringLiteral("/api/payments")).json()["data"]) {
+    const Json purchases = client->send("GET", QStringLiteral("/api/payments")).json()["data"];
+    for (const Json &p : purchases) {
         if (p["status"] == "partial") {
             partial = p;
         }
