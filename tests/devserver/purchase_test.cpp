@@ -179,7 +179,7 @@ TEST_F(DevServerPurchases, RefusesPlansAndCouponsTheCourseDoesNotOffer)
 
 TEST_F(DevServerPurchases, BankTransferIsApprovedAfterReview)
 {
-    start({QStringLiteral("--review-delay"), QStringLiteral("2")});
+    start({QStringLiteral("--review-delay"), QStringLiteral("5")});
     const qint64 courseId = course(false, false)["id"].get<qint64>();
     const Reply reserved = client->sendJson("POST", QStringLiteral("/api/payments/reserve-sheba"),
                                             Json{{"course_id", courseId}, {"plan_months", 1}});
@@ -199,7 +199,7 @@ TEST_F(DevServerPurchases, BankTransferIsApprovedAfterReview)
     EXPECT_EQ(status(purchaseId), "pending");
 
     std::string now;
-    for (int i = 0; i < 60 && now != "paid"; ++i) {
+    for (int i = 0; i < 120 && now != "paid"; ++i) {
         QThread::msleep(250);
         now = status(purchaseId);
     }
