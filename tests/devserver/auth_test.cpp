@@ -11,7 +11,6 @@ namespace {
 class DevServerAuth : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() {}
     DevServerProcess server;
     TestClient client{server};
 
