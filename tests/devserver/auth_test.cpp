@@ -10,7 +10,6 @@ namespace {
 
 class DevServerAuth : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { }
     DevServerProcess server;
     TestClient client{server};
 
@@ -226,4 +225,18 @@ TEST_F(DevServerAuth, BadInputGetsAClearStatusAndMessage)
         EXPECT_FALSE(messageOf(reply).empty()) << c.name;
     }
     EXPECT_EQ(client.send("GET", QStringLiteral("/api/auth/me")).status, 200);
+}
+
+TEST_F(DevServerAuth, ProfileNameIsUpdatedAndValidated)
+{
+    ASSERT_TRUE(client.signIn(QStringLiteral("09120000000")));
+    const Reply updated
+        = client.sendJson("PUT", QStringLiteral("/api/auth/profile"), Json{{"name", "سارا احمدی‌نژاد"}});
+    ASSERT_EQ(updated.status, 200);
+    EXPECT_EQ(updated.json()["user"]["name"], "سارا احمدی‌نژاد");
+    const Reply tooShort = client.sendJson("PUT", QStringLiteral("/api/auth/profile"), Json{{"name", "س"}});
+    ASSERT_EQ(tooShort.status, 422);
+    EXPECT_EQ(tooShort.json()["errors"]["name"][0], "validation.min.string");
+    EXPECT_EQ(client.send("GET", QStringLiteral("/api/auth/me")).json()["user"]["name"],
+              "سارا احمدی‌نژاد");
 }

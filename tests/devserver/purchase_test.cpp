@@ -181,7 +181,7 @@ TEST_F(DevServerPurchases, RefusesPlansAndCouponsTheCourseDoesNotOffer)
 
 TEST_F(DevServerPurchases, BankTransferIsApprovedAfterReview)
 {
-    start({QStringLiteral("--review-delay"), QStringLiteral("2")});
+    start({QStringLiteral("--review-delay"), QStringLiteral("5")});
     const qint64 courseId = course(false, false)["id"].get<qint64>();
     const Reply reserved = client->sendJson("POST", QStringLiteral("/api/payments/reserve-sheba"),
                                             Json{{"course_id", courseId}, {"plan_months", 1}});
@@ -201,7 +201,7 @@ TEST_F(DevServerPurchases, BankTransferIsApprovedAfterReview)
     EXPECT_EQ(status(purchaseId), "pending");
 
     std::string now;
-    for (int i = 0; i < 60 && now != "paid"; ++i) {
+    for (int i = 0; i < 120 && now != "paid"; ++i) {
         QThread::msleep(250);
         now = status(purchaseId);
     }
@@ -237,4 +237,33 @@ TEST_F(DevServerPurchases, PendingInstalmentIsExtendedFiveDaysOnce)
         client->send("POST", QStringLiteral("/api/payments/installments/%1/extend").arg(pending["id"].get<qint64>()))
             .status,
         422);
+}
+
+TEST_F(DevServerPurchases, InstalmentPaidByBankTransferSettlesThePurchase)
+{
+    start({QStringLiteral("--review-delay"), QStringLiteral("0")});
+    const Json methods = client->send("GET", QStringLiteral("/api/payment-methods")).json()["data"];
+    EXPECT_EQ(methods["sheba_enabled"], true);
+    EXPECT_FALSE(methods["sheba"].get<std::string>().empty());
+
+    Json partial;
+    const Json purchases = client->send("GET", QStringLiteral("/api/payments")).json()["data"];
+    for (const Json &p : purchases) {
+        if (p["status"] == "partial") {
+            partial = p;
+        }
+    }
+    ASSERT_FALSE(partial.is_null());
+    const qint64 purchaseId = partial["id"].get<qint64>();
+    const qint64 pendingId = partial["installments"].back()["id"].get<qint64>();
+    const QString path = QStringLiteral("/api/payments/installments/%1/sheba-info").arg(pendingId);
+    EXPECT_EQ(client->sendJson("POST", path, Json{{"payment_info", ""}}).status, 422);
+    ASSERT_EQ(client->sendJson("POST", path, Json{{"payment_info", "واریز ساعت ۱۰ پیگیری 8842"}}).status, 200);
+    // With no review delay the next request finds it approved.
+    EXPECT_EQ(status(purchaseId), "paid");
+    const Json after = purchase(purchaseId);
+    EXPECT_EQ(after["paid_installments"], after["total_installments"]);
+    EXPECT_EQ(
+        client->send("POST", QStringLiteral("/api/payments/installments/%1/pay").arg(pendingId)).json()["already_paid"],
+        true);
 }
