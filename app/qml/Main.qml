@@ -9,6 +9,7 @@ ApplicationWindow {
     id: root
 
     required property AppRouter router
+    required property AppServices services
 
     visible: false
     color: LmsTheme.pageBackground
@@ -52,7 +53,16 @@ ApplicationWindow {
         [AppRouter.ErrorPage]: "صفحه پیدا نشد"
     })
 
+    Loader {
+        anchors.fill: parent
+        active: root.router.page === AppRouter.LoginPage
+        sourceComponent: LoginPage {
+            model: root.services.newLoginViewModel(this)
+        }
+    }
+
     Column {
+        visible: root.router.page !== AppRouter.LoginPage
         anchors.centerIn: parent
         spacing: 8
 

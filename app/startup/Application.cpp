@@ -4,6 +4,7 @@
 #include "services/ImageUploadOptimizer.h"
 #include "session/AppContainer.h"
 #include "session/SessionNotifier.h"
+#include "startup/AppServices.h"
 #include "startup/HostPlatform.h"
 #include "startup/WindowSetup.h"
 
@@ -89,6 +90,7 @@ bool Application::start()
     options.imageOptimizer = [](const QByteArray &bytes) { return ImageUploadOptimizer::optimizeRawBytes(bytes); };
     m_container = std::make_unique<AppContainer>(options);
     m_router = std::make_unique<AppRouter>(m_container->session(), initialRoute(QCoreApplication::arguments()));
+    m_services = std::make_unique<AppServices>(*m_container);
     showMainWindow();
     restoreSession(m_container->session());
     return true;
@@ -118,7 +120,8 @@ QString Application::initialRoute(const QStringList &arguments)
 void Application::showMainWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(m_router.get())}});
+    m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(m_router.get())},
+                                    {QStringLiteral("services"), QVariant::fromValue(m_services.get())}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Tarnik/App/qml/Main.qml")));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
