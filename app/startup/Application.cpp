@@ -3,6 +3,7 @@
 #include "routing/AppRouter.h"
 #include "services/ImageUploadOptimizer.h"
 #include "session/AppContainer.h"
+#include "session/IdleGuardWiring.h"
 #include "session/SessionNotifier.h"
 #include "startup/AppServices.h"
 #include "startup/HostPlatform.h"
@@ -92,6 +93,9 @@ bool Application::start()
     m_router = std::make_unique<AppRouter>(m_container->session(), initialRoute(QCoreApplication::arguments()));
     m_services = std::make_unique<AppServices>(*m_container);
     showMainWindow();
+    if (m_window) {
+        m_idleGuard = std::make_unique<IdleGuardWiring>(*m_window, m_container->session());
+    }
     restoreSession(m_container->session());
     return true;
 }

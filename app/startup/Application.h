@@ -17,6 +17,7 @@ namespace lms {
 class AppContainer;
 class AppRouter;
 class AppServices;
+class IdleGuardWiring;
 
 // The application library's entry point. The host creates the application object, hands
 // it here and runs the event loop; everything the student sees starts from start().
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<AppContainer> m_container;
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<IdleGuardWiring> m_idleGuard;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
 };
