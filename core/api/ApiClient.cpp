@@ -77,17 +77,28 @@ QCoro::Task<void> ApiClient::lockHotSession()
     co_await m_tokens.lockHotSecrets();
 }
 
+QCoro::Task<std::optional<ApiClient::HotSecrets>> ApiClient::hotSecrets()
+{
+    // Each read decrypts the vault file; the answer carries what was read so callers need not read again.
+    auto token = co_await m_tokens.readToken();
+    auto gate = co_await m_tokens.readGateSecret();
+    if (!(present(token) && present(gate))) {
+        if (!co_await m_tokens.canSilentUnlock()) {
+            co_return std::nullopt;
+        }
+        if (!co_await refreshAccessTokenInternal()) {
+            co_return std::nullopt;
+        }
+        token = co_await m_tokens.readToken();
+        gate = co_await m_tokens.readGateSecret();
+    }
+    co_return HotSecrets{token, gate.value_or(QString())};
+}
+
 QCoro::Task<bool> ApiClient::ensureHotSession()
 {
-    const auto token = co_await m_tokens.readToken();
-    const auto gate = co_await m_tokens.readGateSecret();
-    if (present(token) && present(gate)) {
-        co_return true;
-    }
-    if (co_await m_tokens.canSilentUnlock()) {
-        co_return co_await refreshAccessTokenInternal();
-    }
-    co_return false;
+    const auto secrets = co_await hotSecrets();
+    co_return secrets.has_value();
 }
 
 QCoro::Task<bool> ApiClient::refreshAccessToken()
@@ -152,10 +163,11 @@ QCoro::Task<HeaderList> ApiClient::signedRequestHeaders(QString method, QString 
     std::optional<QString> gate;
     if (!AppGate::usesInstallSecret(path)) {
         SessionActivity::ping();
-        if (!co_await ensureHotSession()) {
+        const auto secrets = co_await hotSecrets();
+        if (!secrets) {
             throw StateError(QStringLiteral("Session gate secret missing. Sign in again."));
         }
-        gate = co_await m_tokens.readGateSecret();
+        gate = secrets->gateSecret;
     }
     co_return AppGate::signedHeaders(bodyBytes, method, path, gate);
 }
@@ -172,15 +184,20 @@ QCoro::Task<ApiRequest> ApiClient::prepareRequest(ApiRequest request)
     const QString path = AppGate::requestPath(HttpTransport::urlFor(m_baseUrl, request));
 
     std::optional<QString> gate;
-    if (!AppGate::usesInstallSecret(path)) {
+    std::optional<QString> token;
+    if (AppGate::usesInstallSecret(path)) {
+        token = co_await m_tokens.readToken();
+    } else {
         SessionActivity::ping();
-        if (!co_await ensureHotSession()) {
+        const auto secrets = co_await hotSecrets();
+        if (!secrets) {
             throw ApiException(
                 ApiErrorKind::cancelled, request, std::nullopt,
                 {ApiUnderlyingError::Type::state, QStringLiteral("Session gate secret missing. Sign in again.")},
                 QStringLiteral("Session expired. Sign in again."));
         }
-        gate = co_await m_tokens.readGateSecret();
+        gate = secrets->gateSecret;
+        token = secrets->accessToken;
     }
     HeaderList signing;
     try {
@@ -196,7 +213,6 @@ QCoro::Task<ApiRequest> ApiClient::prepareRequest(ApiRequest request)
     if (callerAccept) {
         request.headers.set("accept", *callerAccept);
     }
-    const auto token = co_await m_tokens.readToken();
     if (present(token)) {
         request.headers.set("Authorization", "Bearer " + token->toUtf8());
     }

@@ -59,6 +59,12 @@ public:
     [[nodiscard]] bool shouldRefresh(const ApiException &error) const;
 
 private:
+    struct HotSecrets {
+        std::optional<QString> accessToken;
+        QString gateSecret;
+    };
+    // The stored access token and gate secret, renewed first when missing; none when they cannot be.
+    QCoro::Task<std::optional<HotSecrets>> hotSecrets();
     QCoro::Task<ApiRequest> prepareRequest(ApiRequest request);
     QCoro::Task<ApiResponse> handleFailure(ApiRequest request, ApiException failure);
     QCoro::Task<bool> refreshAccessTokenInternal();

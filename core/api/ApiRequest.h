@@ -39,6 +39,7 @@ struct ApiRequest {
         r.body = JsonBody{QByteArray::fromStdString(body.dump())};
         return r;
     }
+    static ApiRequest post(const QString &path, const Json &body) { return withJson("POST", path, body); }
 };
 
 struct ApiResponse {

@@ -40,11 +40,6 @@ QList<Course> coursesFromCache(const Json &entry)
     return courses;
 }
 
-ApiRequest post(const QString &path, const Json &body)
-{
-    return ApiRequest::withJson("POST", path, body);
-}
-
 ApiRequest postWithoutBody(const QString &path)
 {
     return ApiRequest{"POST", path};
@@ -156,8 +151,8 @@ QString LmsRepository::coursePdfStreamPath(qint64 courseId, qint64 pdfId)
 
 QCoro::Task<PdfDownloadLink> LmsRepository::issuePdfDownload(qint64 courseId, qint64 pdfId)
 {
-    const ApiResponse r = co_await send(
-        post(QStringLiteral("/api/courses/%1/pdfs/%2/download-token").arg(courseId).arg(pdfId), Json::object()));
+    const ApiResponse r = co_await send(ApiRequest::post(
+        QStringLiteral("/api/courses/%1/pdfs/%2/download-token").arg(courseId).arg(pdfId), Json::object()));
     co_return dataItem<PdfDownloadLink>(r.body);
 }
 
@@ -176,14 +171,16 @@ QCoro::Task<QList<CallBooking>> LmsRepository::myCourseCallBookings(qint64 cours
 QCoro::Task<CallBooking> LmsRepository::bookCourseCall(qint64 courseId, QString startsAt)
 {
     const Json payload = Json{{"starts_at", startsAt.toStdString()}};
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/courses/%1/call-bookings").arg(courseId), payload));
+    const ApiResponse r
+        = co_await send(ApiRequest::post(QStringLiteral("/api/courses/%1/call-bookings").arg(courseId), payload));
     co_return dataItem<CallBooking>(r.body);
 }
 
 QCoro::Task<PlaybackSession> LmsRepository::startPlayback(qint64 lessonId, bool prefetch)
 {
     const Json body = prefetch ? Json{{"prefetch", true}} : Json::object();
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/lessons/%1/playback").arg(lessonId), body));
+    const ApiResponse r
+        = co_await send(ApiRequest::post(QStringLiteral("/api/lessons/%1/playback").arg(lessonId), body));
     co_return topLevel<PlaybackSession>(r.body);
 }
 
@@ -194,7 +191,7 @@ QCoro::Task<void> LmsRepository::heartbeat(QString sessionToken, qint64 position
     body["position_seconds"] = positionSeconds;
     body["played_seconds"] = playedSeconds;
     body["is_playing"] = isPlaying;
-    co_await send(post(QStringLiteral("/api/playback/%1/heartbeat").arg(sessionToken), body));
+    co_await send(ApiRequest::post(QStringLiteral("/api/playback/%1/heartbeat").arg(sessionToken), body));
 }
 
 QCoro::Task<void> LmsRepository::endPlayback(QString sessionToken)
@@ -210,7 +207,7 @@ QCoro::Task<void> LmsRepository::endPlayback(QString sessionToken)
 
 QCoro::Task<void> LmsRepository::completeLesson(qint64 lessonId)
 {
-    co_await send(post(QStringLiteral("/api/lessons/%1/complete").arg(lessonId), Json::object()));
+    co_await send(ApiRequest::post(QStringLiteral("/api/lessons/%1/complete").arg(lessonId), Json::object()));
 }
 
 QCoro::Task<QList<LessonNote>> LmsRepository::lessonNotes(std::optional<qint64> lessonId)
@@ -229,14 +226,14 @@ QCoro::Task<LessonNote> LmsRepository::createLessonNote(qint64 lessonId, QString
     json["lesson_id"] = lessonId;
     json["body"] = body.toStdString();
     json["position_seconds"] = positionSeconds;
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/notes"), json));
+    const ApiResponse r = co_await send(ApiRequest::post(QStringLiteral("/api/notes"), json));
     co_return dataItem<LessonNote>(r.body);
 }
 
 QCoro::Task<LessonNote> LmsRepository::updateLessonNote(qint64 noteId, QString body)
 {
     const Json payload = Json{{"body", body.toStdString()}};
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/notes/%1/update").arg(noteId), payload));
+    const ApiResponse r = co_await send(ApiRequest::post(QStringLiteral("/api/notes/%1/update").arg(noteId), payload));
     co_return dataItem<LessonNote>(r.body);
 }
 
@@ -273,14 +270,14 @@ QCoro::Task<BookmarkItem> LmsRepository::saveBookmark(QString kind, std::optiona
 {
     Json body = bookmarkBody(kind, faslId, lessonId);
     body["position_seconds"] = positionSeconds;
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/bookmarks"), body));
+    const ApiResponse r = co_await send(ApiRequest::post(QStringLiteral("/api/bookmarks"), body));
     co_return dataItem<BookmarkItem>(r.body);
 }
 
 QCoro::Task<void> LmsRepository::removeBookmark(QString kind, std::optional<qint64> faslId,
                                                 std::optional<qint64> lessonId)
 {
-    co_await send(post(QStringLiteral("/api/bookmarks/remove"), bookmarkBody(kind, faslId, lessonId)));
+    co_await send(ApiRequest::post(QStringLiteral("/api/bookmarks/remove"), bookmarkBody(kind, faslId, lessonId)));
 }
 
 QCoro::Task<StudentStats> LmsRepository::studentStats()

@@ -21,11 +21,6 @@ std::string utf8(const QString &text)
     return text.toStdString();
 }
 
-ApiRequest post(const QString &path, const Json &body)
-{
-    return ApiRequest::withJson("POST", path, body);
-}
-
 // Payment bodies: course, plan limited to what the platform offers, then the optional texts.
 Json paymentBody(qint64 courseId, qint64 planMonths, const QString &couponCode)
 {
@@ -45,7 +40,7 @@ QCoro::Task<SendOtpResult> LmsRepository::sendOtp(QString phone)
     Json body = Json::object();
     body["phone"] = utf8(AsciiDigits::convert(phone));
     body["client"] = "user";
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/auth/otp/send"), body));
+    const ApiResponse r = co_await send(ApiRequest::post(QStringLiteral("/api/auth/otp/send"), body));
     const Json &message = member(r.body, "message");
     if (!message.is_null() && !message.is_string()) {
         throw JsonTypeError(QStringLiteral("message"), QStringLiteral("a text"));
@@ -68,7 +63,7 @@ QCoro::Task<LoginResult> LmsRepository::verifyOtp(QString phone, QString code, s
     if (nationalId) {
         body["national_id"] = utf8(*nationalId);
     }
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/auth/otp/verify"), body));
+    const ApiResponse r = co_await send(ApiRequest::post(QStringLiteral("/api/auth/otp/verify"), body));
     co_return topLevel<LoginResult>(r.body);
 }
 
@@ -121,14 +116,14 @@ QCoro::Task<CouponQuote> LmsRepository::previewCoupon(qint64 courseId, QString c
     Json body = Json::object();
     body["course_id"] = courseId;
     body["code"] = utf8(code);
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/coupons/preview"), body));
+    const ApiResponse r = co_await send(ApiRequest::post(QStringLiteral("/api/coupons/preview"), body));
     co_return topLevel<CouponQuote>(r.body);
 }
 
 QCoro::Task<PurchaseStart> LmsRepository::startPayment(qint64 courseId, qint64 planMonths, QString couponCode)
 {
-    const ApiResponse r
-        = co_await send(post(QStringLiteral("/api/payments/start"), paymentBody(courseId, planMonths, couponCode)));
+    const ApiResponse r = co_await send(
+        ApiRequest::post(QStringLiteral("/api/payments/start"), paymentBody(courseId, planMonths, couponCode)));
     co_return topLevel<PurchaseStart>(r.body);
 }
 
@@ -139,7 +134,7 @@ QCoro::Task<ShebaReserveResult> LmsRepository::reserveShebaPayment(qint64 course
     if (const QString info = paymentInfo.trimmed(); !info.isEmpty()) {
         body["payment_info"] = utf8(info);
     }
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/payments/reserve-sheba"), body));
+    const ApiResponse r = co_await send(ApiRequest::post(QStringLiteral("/api/payments/reserve-sheba"), body));
     co_return topLevel<ShebaReserveResult>(r.body);
 }
 
@@ -176,13 +171,14 @@ QCoro::Task<PurchaseInstallment> LmsRepository::extendInstallment(qint64 install
 QCoro::Task<void> LmsRepository::submitShebaPaymentInfo(qint64 purchaseId, QString paymentInfo)
 {
     const Json payload = Json{{"payment_info", utf8(paymentInfo.trimmed())}};
-    co_await send(post(QStringLiteral("/api/payments/%1/sheba-info").arg(purchaseId), payload));
+    co_await send(ApiRequest::post(QStringLiteral("/api/payments/%1/sheba-info").arg(purchaseId), payload));
 }
 
 QCoro::Task<void> LmsRepository::submitShebaInstallmentInfo(qint64 installmentId, QString paymentInfo)
 {
     const Json payload = Json{{"payment_info", utf8(paymentInfo.trimmed())}};
-    co_await send(post(QStringLiteral("/api/payments/installments/%1/sheba-info").arg(installmentId), payload));
+    co_await send(
+        ApiRequest::post(QStringLiteral("/api/payments/installments/%1/sheba-info").arg(installmentId), payload));
 }
 
 QCoro::Task<QList<SupportTicket>> LmsRepository::studentTickets(std::optional<QString> status)
@@ -209,14 +205,15 @@ QCoro::Task<SupportTicket> LmsRepository::createTicket(QString subject, QString 
     if (courseId) {
         json["course_id"] = *courseId;
     }
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/tickets"), json));
+    const ApiResponse r = co_await send(ApiRequest::post(QStringLiteral("/api/tickets"), json));
     co_return dataItem<SupportTicket>(r.body);
 }
 
 QCoro::Task<SupportTicket> LmsRepository::replyTicket(qint64 ticketId, QString body)
 {
     const Json payload = Json{{"body", utf8(body)}};
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/tickets/%1/messages").arg(ticketId), payload));
+    const ApiResponse r
+        = co_await send(ApiRequest::post(QStringLiteral("/api/tickets/%1/messages").arg(ticketId), payload));
     co_return dataItem<SupportTicket>(r.body);
 }
 
@@ -240,7 +237,8 @@ QCoro::Task<void> LmsRepository::replyTicketVoice(qint64 ticketId, QString fileP
 QCoro::Task<SupportTicket> LmsRepository::studentUpdateTicketStatus(qint64 ticketId, QString status)
 {
     const Json payload = Json{{"status", utf8(status)}};
-    const ApiResponse r = co_await send(post(QStringLiteral("/api/tickets/%1/status").arg(ticketId), payload));
+    const ApiResponse r
+        = co_await send(ApiRequest::post(QStringLiteral("/api/tickets/%1/status").arg(ticketId), payload));
     co_return dataItem<SupportTicket>(r.body);
 }
 

@@ -1,5 +1,6 @@
 #include "session/SessionIdleGuard.h"
 
+#include "errors/Errors.h"
 #include "startup/SessionActivity.h"
 
 #include <QLoggingCategory>
@@ -72,79 +73,51 @@ void SessionIdleGuard::onLifecycle(Lifecycle state)
     }
 }
 
-// Started without waiting from event handlers: a failure is logged and the guard's state
-// tells what happened (still unlocked after a failed lock, still locked after a failed unlock).
 void SessionIdleGuard::startLock()
 {
-    auto run = [](QPointer<SessionIdleGuard> self) -> QCoro::Task<void> {
-        try {
-            co_await self->runLock();
-        } catch (const std::exception &e) {
-            qCWarning(lcIdle) << "locking the session failed:" << e.what();
-        }
-    };
-    run(this);
+    if (m_locked || m_busy || !m_actions.signedIn() || SessionActivity::activePlaybackCount() > 0) {
+        return;
+    }
+    launch(m_actions.lock, true);
 }
 
 void SessionIdleGuard::startUnlock()
 {
-    auto run = [](QPointer<SessionIdleGuard> self) -> QCoro::Task<void> {
-        try {
-            co_await self->runUnlock();
-        } catch (const std::exception &e) {
-            qCWarning(lcIdle) << "unlocking the session failed:" << e.what();
-        }
-    };
-    run(this);
-}
-
-QCoro::Task<void> SessionIdleGuard::runLock()
-{
-    if (m_locked || m_busy || !m_actions.signedIn() || SessionActivity::activePlaybackCount() > 0) {
-        co_return;
-    }
-    QPointer<SessionIdleGuard> self(this);
-    m_busy = true;
-    std::exception_ptr failure;
-    try {
-        co_await m_actions.lock();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    m_busy = false;
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    m_locked = true;
-    emit lockedChanged();
-}
-
-QCoro::Task<void> SessionIdleGuard::runUnlock()
-{
     if (!m_locked || m_busy) {
-        co_return;
+        return;
     }
-    QPointer<SessionIdleGuard> self(this);
-    m_busy = true;
-    std::exception_ptr failure;
-    try {
-        co_await m_actions.unlock();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self) {
-        co_return;
-    }
-    m_busy = false;
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    m_locked = false;
-    SessionActivity::ping();
-    emit lockedChanged();
+    launch(m_actions.unlock, false);
+}
+
+// Started without waiting from event handlers: a failure is logged and the guard keeps its
+// state (still unlocked after a failed lock, still locked after a failed unlock).
+void SessionIdleGuard::launch(const std::function<QCoro::Task<void>()> &action, bool lockedAfter)
+{
+    auto run = [](QPointer<SessionIdleGuard> self, std::function<QCoro::Task<void>()> job,
+                  bool locking) -> QCoro::Task<void> {
+        self->m_busy = true;
+        std::exception_ptr failure;
+        try {
+            co_await job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) {
+            co_return;
+        }
+        self->m_busy = false;
+        if (failure) {
+            qCWarning(lcIdle) << (locking ? "locking" : "unlocking")
+                              << "the session failed:" << describeException(failure);
+            co_return;
+        }
+        self->m_locked = locking;
+        if (!locking) {
+            SessionActivity::ping();
+        }
+        emit self->lockedChanged();
+    };
+    run(this, action, lockedAfter);
 }
 
 } // namespace lms

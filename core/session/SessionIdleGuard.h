@@ -45,10 +45,9 @@ signals:
     void lockedChanged();
 
 private:
-    QCoro::Task<void> runLock();
-    QCoro::Task<void> runUnlock();
     void startLock();
     void startUnlock();
+    void launch(const std::function<QCoro::Task<void>()> &action, bool lockedAfter);
 
     Actions m_actions;
     QTimer m_timer;
