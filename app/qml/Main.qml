@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Dialogs
 import QtQuick.Window
 import Tarnik.App
 import Tarnik.Ui
 
-// The window's root. Until the pages arrive, each location shows its heading.
+// The window's root: the login page or the student's shell, with full-screen pages pushed above.
 ApplicationWindow {
     id: root
 
@@ -36,50 +37,56 @@ ApplicationWindow {
     palette.toolTipBase: LmsTheme.inverseSurface
     palette.toolTipText: LmsTheme.inverseSurfaceForeground
 
-    readonly property var headings: ({
-        [AppRouter.LoginPage]: "ورود",
-        [AppRouter.CatalogPage]: "دوره‌ها",
-        [AppRouter.LibraryPage]: "دوره‌های من",
-        [AppRouter.BookmarksPage]: "نشان‌ها",
-        [AppRouter.NotesPage]: "یادداشت‌ها",
-        [AppRouter.MeetingsPage]: "جلسات",
-        [AppRouter.SupportPage]: "پشتیبانی",
-        [AppRouter.NewTicketPage]: "تیکت جدید",
-        [AppRouter.TicketDetailPage]: "تیکت",
-        [AppRouter.StatsPage]: "آمار",
-        [AppRouter.SettingsPage]: "تنظیمات",
-        [AppRouter.PaymentsPage]: "پرداخت‌ها",
-        [AppRouter.CourseDetailPage]: "دوره",
-        [AppRouter.ErrorPage]: "صفحه پیدا نشد"
-    })
+    // Full-screen pages (the player, the PDF viewer) go above the login page or the shell.
+    function pushFullScreen(component, properties) {
+        return rootStack.push(component, properties)
+    }
+    function popFullScreen() {
+        if (rootStack.depth > 1)
+            rootStack.pop()
+    }
 
-    Loader {
+    StackView {
+        id: rootStack
         anchors.fill: parent
-        active: root.router.page === AppRouter.LoginPage
-        sourceComponent: LoginPage {
-            model: root.services.newLoginViewModel(this)
+        initialItem: Item {
+            Loader {
+                anchors.fill: parent
+                active: root.router.page === AppRouter.LoginPage
+                sourceComponent: LoginPage {
+                    model: root.services.newLoginViewModel(this)
+                }
+            }
+            Loader {
+                anchors.fill: parent
+                active: root.router.inShell
+                sourceComponent: StudentShell {
+                    router: root.router
+                    services: root.services
+                }
+            }
+            Loader {
+                anchors.fill: parent
+                active: root.router.page === AppRouter.ErrorPage
+                sourceComponent: RouteErrorPage {
+                    router: root.router
+                }
+            }
         }
     }
 
-    Column {
-        visible: root.router.page !== AppRouter.LoginPage
-        anchors.centerIn: parent
-        spacing: 8
-
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: root.headings[root.router.page] ?? ""
-            font.pixelSize: 28
-            font.weight: Font.Bold
-            color: LmsTheme.text
-            Accessible.role: Accessible.Heading
-        }
-        Label {
-            anchors.horizontalCenter: parent.horizontalCenter
-            // A path reads left to right inside the right-to-left page.
-            text: "\u202A" + root.router.location + "\u202C"
-            font.pixelSize: 14
-            color: LmsTheme.secondaryText
+    FileDialog {
+        id: fileDialog
+        title: "انتخاب تصویر"
+        nameFilters: ["تصویر (*.bmp *.gif *.jpeg *.jpg *.png)"]
+        onAccepted: root.services.filePicker.accept(selectedFile)
+        onRejected: root.services.filePicker.cancel()
+    }
+    Connections {
+        target: root.services.filePicker
+        function onOpenRequested(startFolder) {
+            fileDialog.currentFolder = startFolder
+            fileDialog.open()
         }
     }
 }

@@ -5,25 +5,47 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+
 namespace lms {
 
 class AppContainer;
+class AppRouter;
+class DialogFilePicker;
 class LoginViewModel;
+class SettingsViewModel;
+class ShellState;
+class StudentShellModel;
+class UnreadTicketsPoller;
 
-// What QML pages reach of the application: factories for their view models, which then
-// live and die with the page that asked for them.
+// What QML pages reach of the application: the run-long shell state and factories for view
+// models, which then live and die with the page that asked for them.
 class LMS_APP_EXPORT AppServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application")
 
+    Q_PROPERTY(lms::ShellState *shellState READ shellState CONSTANT)
+    Q_PROPERTY(lms::DialogFilePicker *filePicker READ filePicker CONSTANT)
+
 public:
-    explicit AppServices(AppContainer &container, QObject *parent = nullptr);
+    AppServices(AppContainer &container, AppRouter &router, QObject *parent = nullptr);
+    ~AppServices() override;
+
+    [[nodiscard]] ShellState *shellState() const { return m_shellState.get(); }
+    [[nodiscard]] DialogFilePicker *filePicker() const { return m_filePicker.get(); }
+    [[nodiscard]] UnreadTicketsPoller &unreadTickets() const { return *m_unreadTickets; }
 
     Q_INVOKABLE lms::LoginViewModel *newLoginViewModel(QObject *page);
+    Q_INVOKABLE lms::StudentShellModel *newShellModel(QObject *shell);
+    Q_INVOKABLE lms::SettingsViewModel *newSettingsViewModel(QObject *page);
 
 private:
     AppContainer &m_container;
+    AppRouter &m_router;
+    std::unique_ptr<ShellState> m_shellState;
+    std::unique_ptr<UnreadTicketsPoller> m_unreadTickets;
+    std::unique_ptr<DialogFilePicker> m_filePicker;
 };
 
 } // namespace lms

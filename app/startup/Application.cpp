@@ -91,7 +91,7 @@ bool Application::start()
     options.imageOptimizer = [](const QByteArray &bytes) { return ImageUploadOptimizer::optimizeRawBytes(bytes); };
     m_container = std::make_unique<AppContainer>(options);
     m_router = std::make_unique<AppRouter>(m_container->session(), initialRoute(QCoreApplication::arguments()));
-    m_services = std::make_unique<AppServices>(*m_container);
+    m_services = std::make_unique<AppServices>(*m_container, *m_router);
     showMainWindow();
     if (m_window) {
         m_idleGuard = std::make_unique<IdleGuardWiring>(*m_window, m_container->session());

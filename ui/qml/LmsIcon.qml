@@ -8,6 +8,9 @@ Item {
     property real size: 24
     property color color: LmsTheme.text
     property real strokeWidth: 1.8
+    // The selected form: the outline filled, the inner strokes drawn in `cutColor` on top.
+    property bool filled: false
+    property color cutColor: "white"
 
     implicitWidth: size
     implicitHeight: size
@@ -29,7 +32,24 @@ Item {
         "inbox": ["M 3 13 L 5.5 5 H 18.5 L 21 13 V 18 A 1.5 1.5 0 0 1 19.5 19.5 H 4.5 A 1.5 1.5 0 0 1 3 18 Z",
                   "M 3 13 H 8 L 9.5 15.5 H 14.5 L 16 13 H 21", "", ""],
         "alert-circle": ["M 21 12 A 9 9 0 1 1 3 12 A 9 9 0 1 1 21 12 Z", "M 12 7.5 V 13", "M 12 16.2 V 16.4", ""],
-        "close": ["M 6 6 L 18 18", "M 18 6 L 6 18", "", ""]
+        "close": ["M 6 6 L 18 18", "M 18 6 L 6 18", "", ""],
+        "storefront": ["M 3 4 H 21 L 22 9 C 22 10.5 20.5 11 19.5 11 C 18 11 17 10 17 9 C 17 10 16 11 14.5 11 C 13 11 12 10 12 9 C 12 10 11 11 9.5 11 C 8 11 7 10 7 9 C 7 10 6 11 4.5 11 C 3.5 11 2 10.5 2 9 Z",
+                       "M 4 11 V 20 H 20 V 11", "M 10 20 V 15 H 14 V 20", ""],
+        "books": ["M 4 4 H 8 V 20 H 4 Z M 10 4 H 14 V 20 H 10 Z M 15.5 5 L 19.3 4 L 22 19 L 18.2 20 Z", "M 4 8 H 8", "M 10 8 H 14", ""],
+        "receipt": ["M 6 3 H 18 V 21 L 15 19 L 12 21 L 9 19 L 6 21 Z", "M 9 8 H 15", "M 9 12 H 15", ""],
+        "bookmark": ["M 6 3 H 18 V 21 L 12 16.5 L 6 21 Z", "", "", ""],
+        "note": ["M 4 4 H 20 V 14 L 14 20 H 4 Z", "M 14 20 V 14 H 20", "M 8 9 H 16", ""],
+        "video-call": ["M 3 7 A 1.5 1.5 0 0 1 4.5 5.5 H 14.5 A 1.5 1.5 0 0 1 16 7 V 17 A 1.5 1.5 0 0 1 14.5 18.5 H 4.5 A 1.5 1.5 0 0 1 3 17 Z M 16 10 L 21 7 V 17 L 16 14 Z",
+                       "M 7 12 H 12", "M 9.5 9.5 V 14.5", ""],
+        "support": ["M 4 13 H 7 V 18 H 5 A 1 1 0 0 1 4 17 Z M 17 13 H 20 V 17 A 1 1 0 0 1 19 18 H 17 Z", "M 4 14 V 12 A 8 8 0 0 1 20 12 V 14",
+                    "M 20 17.5 C 20 20 18 21 14 21", ""],
+        "insights": ["M 4 3.5 V 20 H 20.5", "M 7 16 L 11 11 L 14 14 L 20 7", "M 16.5 7 H 20 V 10.5", ""],
+        "settings": ["M 12 2.5 L 14 5 L 17.2 4.3 L 17.8 7.5 L 20.8 9 L 19.5 12 L 20.8 15 L 17.8 16.5 L 17.2 19.7 L 14 19 L 12 21.5 L 10 19 L 6.8 19.7 L 6.2 16.5 L 3.2 15 L 4.5 12 L 3.2 9 L 6.2 7.5 L 6.8 4.3 L 10 5 Z",
+                     "M 15 12 A 3 3 0 1 1 9 12 A 3 3 0 1 1 15 12 Z", "", ""],
+        "logout": ["M 14 4 H 6 A 1.5 1.5 0 0 0 4.5 5.5 V 18.5 A 1.5 1.5 0 0 0 6 20 H 14", "M 10 12 H 20.5", "M 17 8.5 L 20.5 12 L 17 15.5", ""],
+        "search": ["M 17 10.5 A 6.5 6.5 0 1 1 4 10.5 A 6.5 6.5 0 1 1 17 10.5 Z", "M 15.5 15.5 L 20.5 20.5", "", ""],
+        "arrow-back": ["M 4 12 H 20", "M 14 6 L 20 12 L 14 18", "", ""],
+        "chevron-left": ["M 15 5 L 8 12 L 15 19", "", "", ""]
     })
     readonly property var _paths: _shapes[name] || ["", "", "", ""]
 
@@ -48,13 +68,13 @@ Item {
             ShapePath {
                 strokeColor: root.color
                 strokeWidth: root.strokeWidth
-                fillColor: "transparent"
+                fillColor: root.filled ? root.color : "transparent"
                 capStyle: ShapePath.RoundCap
                 joinStyle: ShapePath.RoundJoin
                 PathSvg { path: root._paths[0] }
             }
             ShapePath {
-                strokeColor: root.color
+                strokeColor: root.filled ? root.cutColor : root.color
                 strokeWidth: root.strokeWidth
                 fillColor: "transparent"
                 capStyle: ShapePath.RoundCap
@@ -62,7 +82,7 @@ Item {
                 PathSvg { path: root._paths[1] }
             }
             ShapePath {
-                strokeColor: root.color
+                strokeColor: root.filled ? root.cutColor : root.color
                 strokeWidth: root.strokeWidth
                 fillColor: "transparent"
                 capStyle: ShapePath.RoundCap
