@@ -53,7 +53,7 @@ QCoro::Task<bool> finishesWithin(QCoro::Task<void> task, std::chrono::millisecon
     auto wakeup = std::make_shared<Wakeup>();
     QTimer::singleShot(limit, QCoreApplication::instance(), [wakeup] { wakeup->settle(true); });
     runInto(std::move(task), wakeup);
-    co_await Wakeup::Awaiter{wakeup};
+    co_await Wakeup::Awaiter{wakeup.get()};
     if (wakeup->error()) {
         std::rethrow_exception(wakeup->error());
     }
@@ -66,7 +66,7 @@ QCoro::Task<bool> reportedWithin(const std::function<QMetaObject::Connection(std
     auto wakeup = std::make_shared<Wakeup>();
     QTimer::singleShot(limit, QCoreApplication::instance(), [wakeup] { wakeup->settle(true); });
     const QMetaObject::Connection connection = connect([wakeup] { wakeup->settle(false); });
-    co_await Wakeup::Awaiter{wakeup};
+    co_await Wakeup::Awaiter{wakeup.get()};
     QObject::disconnect(connection);
     co_return !wakeup->timedOut();
 }

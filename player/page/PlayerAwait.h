@@ -22,8 +22,10 @@ public:
     [[nodiscard]] bool timedOut() const { return m_timedOut; }
     [[nodiscard]] std::exception_ptr error() const { return m_error; }
 
+    // Holds a plain pointer on purpose: the waiting coroutine keeps the wake-up alive in a named
+    // local (GCC 12 destroys owning members of co_await temporaries twice).
     struct Awaiter {
-        std::shared_ptr<Wakeup> wakeup;
+        Wakeup *wakeup;
         [[nodiscard]] bool await_ready() const noexcept { return wakeup->m_settled; }
         void await_suspend(std::coroutine_handle<> waiter) noexcept { wakeup->m_waiter = waiter; }
         void await_resume() const noexcept { }
@@ -61,14 +63,16 @@ public:
     }
     [[nodiscard]] bool answered() const { return m_wakeup->settled(); }
 
-    // Copies share the answer, so the waiting coroutine keeps it alive on its own.
-    QCoro::Task<T> wait() const
-    {
-        const std::shared_ptr<Wakeup> wakeup = m_wakeup;
-        const std::shared_ptr<std::optional<T>> value = m_value;
-        co_await Wakeup::Awaiter{wakeup};
-        co_return **value;
-    }
+    struct Awaiter {
+        Wakeup *wakeup;
+        std::optional<T> *value;
+        [[nodiscard]] bool await_ready() const noexcept { return wakeup->settled(); }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { Wakeup::Awaiter{wakeup}.await_suspend(waiter); }
+        T await_resume() const { return **value; }
+    };
+    // Await it on a named copy of this answer: the copy keeps the shared state alive while the
+    // coroutine waits.
+    [[nodiscard]] Awaiter next() const { return Awaiter{m_wakeup.get(), m_value.get()}; }
 
 private:
     std::shared_ptr<Wakeup> m_wakeup;

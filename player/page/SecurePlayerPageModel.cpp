@@ -623,9 +623,11 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
 QCoro::Task<PlaybackSession> SecurePlayerPageModel::_acquireSessionForActiveLesson()
 {
     const qint64 lessonId = m_activeLesson.id;
-    if (const std::optional<PlaybackSession> prefetched = _takePrefetchIfMatches(lessonId)) {
+    const std::optional<PlaybackSession> prefetched = _takePrefetchIfMatches(lessonId);
+    if (prefetched) {
         logEntry(QStringLiteral("using prefetched session lesson=%1").arg(lessonId));
-        co_return *prefetched;
+        PlaybackSession taken = *prefetched;
+        co_return taken;
     }
     PlaybackSession session = co_await _openSessionWithRetry(lessonId);
     co_return session;
@@ -902,7 +904,8 @@ QCoro::Task<void> SecurePlayerPageModel::_shutdownForAppClose()
 QCoro::Task<std::optional<qint64>> SecurePlayerPageModel::_resolveResumeSeconds(qint64 seconds)
 {
     if (m_inputs.seekSeconds) {
-        co_return *m_inputs.seekSeconds;
+        const std::optional<qint64> given = m_inputs.seekSeconds;
+        co_return given;
     }
     if (seconds <= 0) {
         co_return seconds;
@@ -914,11 +917,15 @@ QCoro::Task<std::optional<qint64>> SecurePlayerPageModel::_resolveResumeSeconds(
     const PendingAnswer<std::optional<bool>> answer = *m_resumeAnswer;
     emit resumeQuestionRequested(PlayerFormat::resumeTitle(), PlayerFormat::resumeBody(seconds),
                                  PlayerFormat::resumeContinueLabel(), PlayerFormat::resumeRestartLabel());
-    const std::optional<bool> choice = co_await answer.wait();
+    const std::optional<bool> choice = co_await answer.next();
     if (!choice) {
         co_return std::nullopt;
     }
-    co_return *choice ? seconds : 0;
+    qint64 resolved = 0;
+    if (*choice) {
+        resolved = seconds;
+    }
+    co_return resolved;
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_openMediaAt(QUrl url, qint64 seconds)
@@ -1109,7 +1116,8 @@ QCoro::Task<bool> SecurePlayerPageModel::_waitForUsableFrame(milliseconds limit)
     }
     QObject::disconnect(connection);
     if (answer) {
-        co_return *answer;
+        const bool settled = *answer;
+        co_return settled;
     }
     if (*reported) {
         co_return true;
@@ -1324,7 +1332,7 @@ QCoro::Task<std::optional<SecurePlayerPageModel::NoteDialogAnswer>> SecurePlayer
     m_noteAnswer.emplace();
     const PendingAnswer<std::optional<NoteDialogAnswer>> answer = *m_noteAnswer;
     emit noteDialogRequested(title, text);
-    std::optional<NoteDialogAnswer> result = co_await answer.wait();
+    std::optional<NoteDialogAnswer> result = co_await answer.next();
     co_return result;
 }
 
