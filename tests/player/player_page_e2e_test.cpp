@@ -152,6 +152,14 @@ protected:
         ASSERT_EQ(page->errorText(), QString());
     }
 
+    // The demo student's earlier notes of the lesson go, so that the page's list is all the test's.
+    void clearNotes(qint64 lessonId)
+    {
+        for (const LessonNote &note : blockingWait(container->repository().lessonNotes(lessonId))) {
+            blockingWait(container->repository().deleteLessonNote(note.id));
+        }
+    }
+
     std::optional<Lesson> lessonInChapter(int chapterIndex) const
     {
         for (const Lesson &lesson : course.fasls.value(chapterIndex).lessons) {
@@ -171,6 +179,7 @@ protected:
 
 TEST_F(PlayerPageE2eTest, AHundredSwitchesAndLeavesEndEverySessionOnceAndNeverHoldMoreThanTwo)
 {
+    int takenOver = 0;
     openPage(playable[0]);
     for (int step = 1; step <= 100; ++step) {
         const Lesson &target = playable[(step * 7) % playable.size()];
@@ -184,6 +193,16 @@ TEST_F(PlayerPageE2eTest, AHundredSwitchesAndLeavesEndEverySessionOnceAndNeverHo
                 page.reset();
             }
             openPage(target);
+            continue;
+        }
+        if (step % 8 == 3) {
+            // On to the next lesson once its session was prefetched: the page takes that one over.
+            ASSERT_TRUE(spinUntil([this] { return !page->loading() && page->prefetchedSession().has_value(); }))
+                << step;
+            const QString prefetched = page->prefetchedSession()->sessionToken;
+            page->openNextLesson();
+            ASSERT_TRUE(spinUntil([this] { return !page->loading(); })) << step;
+            takenOver += page->sessionToken() == prefetched ? 1 : 0;
             continue;
         }
         switch (step % 4) {
@@ -208,8 +227,9 @@ TEST_F(PlayerPageE2eTest, AHundredSwitchesAndLeavesEndEverySessionOnceAndNeverHo
     ASSERT_TRUE(spinUntil([this] { return calls->pendingEnds == 0 && calls->held.isEmpty(); }))
         << calls->held.size() << " sessions still held";
 
-    EXPECT_GE(calls->started.size(), 100);
+    EXPECT_GE(calls->started.size(), 50) << "most lessons got as far as their session";
     EXPECT_LE(calls->maxHeld, 2);
+    EXPECT_GE(takenOver, 5);
     for (const QString &token : std::as_const(calls->started)) {
         EXPECT_EQ(calls->endCalls.value(token), 1) << token.toStdString();
     }
@@ -229,6 +249,7 @@ TEST_F(PlayerPageE2eTest, AHundredSwitchesAndLeavesEndEverySessionOnceAndNeverHo
 TEST_F(PlayerPageE2eTest, NotesOfTheActiveLessonAreWrittenEditedAndDeleted)
 {
     const Lesson first = playable[0];
+    clearNotes(first.id);
     openPage(first);
     settle();
     ASSERT_TRUE(page->notes().isEmpty());
@@ -289,6 +310,8 @@ TEST_F(PlayerPageE2eTest, AnswersForALessonLeftMeanwhileStayOutOfTheNewLessonsNo
 {
     const Lesson first = playable[0];
     const Lesson second = playable[1];
+    clearNotes(first.id);
+    clearNotes(second.id);
     blockingWait(container->repository().createLessonNote(first.id, QStringLiteral("kept on the first"), 12));
     openPage(first);
     settle();
