@@ -1,0 +1,74 @@
+#include "PlayerServer.h"
+
+#include "api/ApiClient.h"
+#include "repository/LmsRepository.h"
+
+namespace lms {
+
+PlayerServer::PlayerServer(LmsRepository &repository, ApiClient &api, StreamProxyOptions proxyOptions)
+    : m_repository(repository), m_api(api), m_proxyOptions(std::move(proxyOptions))
+{
+}
+
+QCoro::Task<PlaybackSession> PlayerServer::startPlayback(qint64 lessonId, bool prefetch)
+{
+    return m_repository.startPlayback(lessonId, prefetch);
+}
+
+QCoro::Task<void> PlayerServer::heartbeat(QString sessionToken, qint64 positionSeconds, qint64 playedSeconds,
+                                          bool isPlaying)
+{
+    return m_repository.heartbeat(std::move(sessionToken), positionSeconds, playedSeconds, isPlaying);
+}
+
+QCoro::Task<void> PlayerServer::endPlayback(QString sessionToken)
+{
+    return m_repository.endPlayback(std::move(sessionToken));
+}
+
+QCoro::Task<void> PlayerServer::completeLesson(qint64 lessonId)
+{
+    return m_repository.completeLesson(lessonId);
+}
+
+QCoro::Task<QList<LessonNote>> PlayerServer::lessonNotes(qint64 lessonId)
+{
+    return m_repository.lessonNotes(lessonId);
+}
+
+QCoro::Task<LessonNote> PlayerServer::createLessonNote(qint64 lessonId, QString body, qint64 positionSeconds)
+{
+    return m_repository.createLessonNote(lessonId, std::move(body), positionSeconds);
+}
+
+QCoro::Task<LessonNote> PlayerServer::updateLessonNote(qint64 noteId, QString body)
+{
+    return m_repository.updateLessonNote(noteId, std::move(body));
+}
+
+QCoro::Task<void> PlayerServer::deleteLessonNote(qint64 noteId)
+{
+    return m_repository.deleteLessonNote(noteId);
+}
+
+QCoro::Task<void> PlayerServer::saveBookmark(std::optional<qint64> faslId, qint64 lessonId, qint64 positionSeconds)
+{
+    co_await m_repository.saveBookmark(QStringLiteral("lesson"), faslId, lessonId, positionSeconds);
+}
+
+std::shared_ptr<StreamProxyServer> PlayerServer::createProxy(const PlaybackSession &session)
+{
+    ApiClient *api = &m_api;
+    StreamProxyServer::ReadAccessToken read = [api] { return api->readAccessToken(); };
+    StreamProxyServer::RefreshAccessToken refresh = [api] { return api->refreshAccessToken(); };
+    StreamProxyServer::SignedHeaders sign = [api](QString method, QString path, QByteArray body) {
+        return api->signedRequestHeaders(std::move(method), std::move(path), std::move(body));
+    };
+    return std::shared_ptr<StreamProxyServer>(new StreamProxyServer(session, read, refresh, sign, m_proxyOptions),
+                                              [](StreamProxyServer *proxy) {
+                                                  proxy->stop();
+                                                  proxy->deleteLater();
+                                              });
+}
+
+} // namespace lms
