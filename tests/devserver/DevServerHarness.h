@@ -29,6 +29,8 @@ public:
     QString startError() const { return m_error; }
     QString installSecret() const { return m_installSecret; }
     QString caFile() const;
+    // The server's data folder (media/ holds the lesson videos it serves).
+    QString dataDir() const { return m_dataDir->path(); }
 
 private:
     std::unique_ptr<QTemporaryDir> m_dataDir;

@@ -12,10 +12,10 @@ namespace {
 
 QString g_home;
 
-bool wantsGui(int argc, char **argv)
+bool hasFlag(int argc, char **argv, const char *flag)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--gui") == 0) {
+        if (std::strcmp(argv[i], flag) == 0) {
             return true;
         }
     }
@@ -43,9 +43,11 @@ int main(int argc, char **argv)
 
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QCoreApplication> app;
-    if (wantsGui(argc, argv)) {
+    if (hasFlag(argc, argv, "--gui")) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+            // Suites that draw video use the X display when there is one (Xvfb in CI).
+            const bool x11 = hasFlag(argc, argv, "--x11") && !qEnvironmentVariableIsEmpty("DISPLAY");
+            qputenv("QT_QPA_PLATFORM", x11 ? "xcb" : "offscreen");
         }
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
