@@ -1,5 +1,8 @@
 #include "startup/Application.h"
 
+#include "MpvRuntime.h"
+#include "PlaybackShutdown.h"
+#include "player/QuickWindowCloseGuard.h"
 #include "routing/AppRouter.h"
 #include "services/ImageUploadOptimizer.h"
 #include "session/AppContainer.h"
@@ -19,8 +22,9 @@
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
-// The UI kit (Tarnik.Ui) is linked in statically.
+// The UI kit (Tarnik.Ui) and the video view (Tarnik.Player.Video) are linked in statically.
 Q_IMPORT_QML_PLUGIN(Tarnik_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnik_Player_VideoPlugin)
 
 namespace lms {
 
@@ -87,6 +91,7 @@ bool Application::start()
         showUnsupportedPlatform();
         return false;
     }
+    qCInfo(lcStartup) << "video engine ready, libmpv client API" << MpvRuntime::initialiseOnce();
     AppContainer::Options options;
     options.imageOptimizer = [](const QByteArray &bytes) { return ImageUploadOptimizer::optimizeRawBytes(bytes); };
     m_container = std::make_unique<AppContainer>(options);
@@ -94,6 +99,9 @@ bool Application::start()
     m_services = std::make_unique<AppServices>(*m_container, *m_router);
     showMainWindow();
     if (m_window) {
+        // Outermost the close gate, then the idle guard, then the pages.
+        m_closeGuard = std::make_unique<QuickWindowCloseGuard>(*m_window);
+        m_playbackGate = std::make_unique<DesktopPlaybackGate>(*m_closeGuard);
         m_idleGuard = std::make_unique<IdleGuardWiring>(*m_window, m_container->session());
     }
     restoreSession(m_container->session());

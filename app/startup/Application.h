@@ -17,7 +17,9 @@ namespace lms {
 class AppContainer;
 class AppRouter;
 class AppServices;
+class DesktopPlaybackGate;
 class IdleGuardWiring;
+class QuickWindowCloseGuard;
 
 // The application library's entry point. The host creates the application object, hands
 // it here and runs the event loop; everything the student sees starts from start().
@@ -61,6 +63,8 @@ private:
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<IdleGuardWiring> m_idleGuard;
+    std::unique_ptr<QuickWindowCloseGuard> m_closeGuard;
+    std::unique_ptr<DesktopPlaybackGate> m_playbackGate;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
 };
