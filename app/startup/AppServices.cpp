@@ -1,6 +1,10 @@
 #include "startup/AppServices.h"
 
+#include "MpvEngine.h"
+#include "PlayerServer.h"
+#include "SecurePlayerPageModel.h"
 #include "login/LoginViewModel.h"
+#include "player/ForensicMarksState.h"
 #include "repository/LmsRepository.h"
 #include "routing/AppRouter.h"
 #include "services/DialogFilePicker.h"
@@ -10,7 +14,30 @@
 #include "shell/StudentShellModel.h"
 #include "shell/UnreadTicketsPoller.h"
 
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
 namespace lms {
+
+Q_LOGGING_CATEGORY(lcServices, "lms.app")
+
+namespace {
+
+Json jsonOf(const QVariant &value)
+{
+    return Json::parse(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact).toStdString());
+}
+
+UserAccount userOf(const QVariantMap &map)
+{
+    UserAccount user;
+    user.id = map.value(QStringLiteral("id")).toLongLong();
+    user.name = map.value(QStringLiteral("name")).toString();
+    user.phone = map.value(QStringLiteral("phone")).toString();
+    return user;
+}
+
+} // namespace
 
 AppServices::AppServices(AppContainer &container, AppRouter &router, QObject *parent)
     : QObject(parent), m_container(container), m_router(router), m_shellState(std::make_unique<ShellState>()),
@@ -35,6 +62,37 @@ StudentShellModel *AppServices::newShellModel(QObject *shell)
 SettingsViewModel *AppServices::newSettingsViewModel(QObject *page)
 {
     return new SettingsViewModel(m_container.session(), m_container.repository(), *m_filePicker, &m_router, page);
+}
+
+QObject *AppServices::newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs)
+{
+    PlayerPageInputs in;
+    try {
+        in.lesson = Lesson::fromJson(jsonOf(inputs.value(QStringLiteral("lesson"))));
+        in.course = Course::fromJson(jsonOf(inputs.value(QStringLiteral("course"))));
+        if (inputs.contains(QStringLiteral("nextLesson"))) {
+            in.nextLesson = Lesson::fromJson(jsonOf(inputs.value(QStringLiteral("nextLesson"))));
+            in.onOpenNext = [] {};
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcServices) << "player inputs unreadable:" << e.what();
+        return nullptr;
+    }
+    in.user = userOf(inputs.value(QStringLiteral("user")).toMap());
+    if (inputs.contains(QStringLiteral("seekSeconds"))) {
+        in.seekSeconds = inputs.value(QStringLiteral("seekSeconds")).toLongLong();
+    }
+    auto server = std::make_shared<PlayerServer>(m_container.repository(), m_container.apiClient());
+    const SecurePlayerPageModel::EngineFactory engine = [] { return std::make_unique<MpvEngine>(); };
+    auto *model = new SecurePlayerPageModel(std::move(server), std::move(in), engine, {}, page);
+    connect(&model->engine(), &PlaybackEngine::videoSizeChanged, model, &SecurePlayerPageModel::playbackChanged);
+    return model;
+}
+
+ForensicMarksState *AppServices::newForensicMarks(QObject *page, const QVariantMap &inputs)
+{
+    const UserAccount user = userOf(inputs.value(QStringLiteral("user")).toMap());
+    return new ForensicMarksState(user.id, user.phone, user.name, page);
 }
 
 } // namespace lms

@@ -3,6 +3,7 @@
 #include "startup/AppExport.h"
 
 #include <QObject>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -12,6 +13,7 @@ namespace lms {
 class AppContainer;
 class AppRouter;
 class DialogFilePicker;
+class ForensicMarksState;
 class LoginViewModel;
 class SettingsViewModel;
 class ShellState;
@@ -39,6 +41,10 @@ public:
     Q_INVOKABLE lms::LoginViewModel *newLoginViewModel(QObject *page);
     Q_INVOKABLE lms::StudentShellModel *newShellModel(QObject *shell);
     Q_INVOKABLE lms::SettingsViewModel *newSettingsViewModel(QObject *page);
+    // The player page's model (a SecurePlayerPageModel) for the inputs the course page sends:
+    // lesson, course, user, and optionally nextLesson and seekSeconds.
+    Q_INVOKABLE QObject *newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs);
+    Q_INVOKABLE lms::ForensicMarksState *newForensicMarks(QObject *page, const QVariantMap &inputs);
 
 private:
     AppContainer &m_container;

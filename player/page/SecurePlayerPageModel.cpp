@@ -1451,4 +1451,10 @@ QCoro::Task<void> SecurePlayerPageModel::_toggleLessonBookmark()
     }
 }
 
+void SecurePlayerPageModel::nudge(int seconds)
+{
+    const auto target = std::max(std::chrono::milliseconds(0), m_engine->position() + std::chrono::seconds(seconds));
+    runDetached(m_engine->seek(target), "keyboard seek failed:");
+}
+
 } // namespace lms

@@ -101,6 +101,10 @@ class SecurePlayerPageModel : public QObject {
     Q_PROPERTY(QString positionText READ positionText NOTIFY playbackChanged)
     Q_PROPERTY(int volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(bool muted READ muted NOTIFY volumeChanged)
+    // For the video view and the marks over it.
+    Q_PROPERTY(QObject *engine READ engineObject CONSTANT)
+    Q_PROPERTY(int videoWidth READ videoWidth NOTIFY playbackChanged)
+    Q_PROPERTY(int videoHeight READ videoHeight NOTIFY playbackChanged)
 
 public:
     using EngineFactory = std::function<std::unique_ptr<PlaybackEngine>()>;
@@ -137,6 +141,9 @@ public:
     [[nodiscard]] QString positionText() const;
     [[nodiscard]] int volume() const { return m_volume; }
     [[nodiscard]] bool muted() const { return m_muted; }
+    [[nodiscard]] QObject *engineObject() const { return m_engine.get(); }
+    [[nodiscard]] int videoWidth() const { return m_engine->videoWidth(); }
+    [[nodiscard]] int videoHeight() const { return m_engine->videoHeight(); }
 
     // Actions of the page. Each starts the matching algorithm below without waiting for it.
     // Runs the page's init: the notes load and `_start`, once.
@@ -149,6 +156,8 @@ public:
     Q_INVOKABLE void dismissCompletedBanner();
     Q_INVOKABLE void seekTo(qint64 positionMs);
     Q_INVOKABLE void seekBy(int seconds);
+    // The keyboard's seeks: straight to the engine, without the veil, pause or correcting seek.
+    Q_INVOKABLE void nudge(int seconds);
     Q_INVOKABLE void seekToNote(qint64 positionSeconds);
     Q_INVOKABLE void setPlaybackRate(double rate);
     Q_INVOKABLE void togglePlay();

@@ -1,0 +1,221 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnik.App
+import Tarnik.Ui
+
+// Below the video: the course's lessons (tab 0) and the notes of the playing lesson (tab 1).
+Rectangle {
+    id: sheet
+
+    required property var model
+    readonly property int tab: model ? model.sheetTab : 0
+
+    color: "#111827"
+    implicitHeight: column.implicitHeight
+
+    component TabButton: ItemDelegate {
+        id: tabButton
+        property bool selected: false
+        Layout.fillWidth: true
+        implicitHeight: 48
+        Accessible.role: Accessible.PageTab
+        Accessible.name: text
+        Accessible.selected: selected
+        contentItem: Label {
+            text: tabButton.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: tabButton.selected ? "white" : Qt.rgba(1, 1, 1, 0.54)
+            font.family: LmsTheme.fontFamily
+            font.weight: tabButton.selected ? Font.Bold : Font.Medium
+        }
+        background: Item {
+            Rectangle {
+                anchors.bottom: parent.bottom; width: parent.width
+                height: tabButton.selected ? 2.5 : 1
+                color: tabButton.selected ? "#1294F2" : Qt.rgba(1, 1, 1, 0.12)
+            }
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        width: parent.width
+        spacing: 0
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 40
+            Column {
+                anchors.centerIn: parent
+                spacing: 6
+                Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.24) }
+                Label {
+                    text: "جلسات و یادداشتها"
+                    color: Qt.rgba(1, 1, 1, 0.54)
+                    font.family: LmsTheme.fontFamily; font.pixelSize: 12; font.weight: Font.DemiBold
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 0
+            TabButton { text: "جلسات"; selected: sheet.tab === 0; onClicked: sheet.model.sheetTab = 0 }
+            TabButton { text: "یادداشتهای این جلسه"; selected: sheet.tab === 1; onClicked: sheet.model.sheetTab = 1 }
+        }
+
+        // Lessons by chapter.
+        Repeater {
+            model: sheet.tab === 0 && sheet.model ? sheet.model.chapters : []
+            delegate: ColumnLayout {
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 14; Layout.bottomMargin: 8
+                    text: modelData.title
+                    color: Qt.rgba(1, 1, 1, 0.7)
+                    font.family: LmsTheme.fontFamily; font.weight: Font.Bold
+                    horizontalAlignment: Text.AlignLeft
+                }
+                Repeater {
+                    model: modelData.lessons
+                    delegate: ItemDelegate {
+                        id: lessonTile
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 10; Layout.rightMargin: 10; Layout.bottomMargin: 6
+                        enabled: modelData.available
+                        Accessible.name: modelData.title + (modelData.available ? "" : "، قفل")
+                        padding: 12
+                        background: Rectangle {
+                            radius: 12
+                            color: lessonTile.modelData.active ? Qt.rgba(0x12 / 255, 0x94 / 255, 0xF2 / 255, 0.22)
+                                 : lessonTile.hovered || lessonTile.visualFocus ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(1, 1, 1, 0.04)
+                        }
+                        contentItem: RowLayout {
+                            spacing: 10
+                            LmsIcon {
+                                size: 20
+                                name: !lessonTile.modelData.available ? "lock" : "play-circle"
+                                filled: lessonTile.modelData.active
+                                cutColor: "#111827"
+                                color: lessonTile.modelData.active ? "#1294F2"
+                                     : lessonTile.modelData.available ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(1, 1, 1, 0.38)
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: lessonTile.modelData.title
+                                wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
+                                color: lessonTile.modelData.available ? "white" : Qt.rgba(1, 1, 1, 0.54)
+                                font.family: LmsTheme.fontFamily
+                                font.weight: lessonTile.modelData.active ? Font.Bold : Font.Medium
+                                horizontalAlignment: Text.AlignLeft
+                            }
+                            Rectangle {
+                                visible: lessonTile.modelData.free
+                                radius: 6
+                                color: Qt.rgba(1, 1, 1, 0.12)
+                                implicitWidth: freeLabel.implicitWidth + 12; implicitHeight: freeLabel.implicitHeight + 4
+                                Label { id: freeLabel; anchors.centerIn: parent; text: "رایگان"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 10; font.family: LmsTheme.fontFamily }
+                            }
+                        }
+                        onClicked: sheet.model.switchLesson(modelData.id)
+                    }
+                }
+            }
+        }
+
+        // Notes of the playing lesson.
+        RowLayout {
+            visible: sheet.tab === 1
+            Layout.fillWidth: true
+            Layout.leftMargin: 12; Layout.rightMargin: 12; Layout.topMargin: 12
+            Label {
+                Layout.fillWidth: true
+                text: "یادداشتهای این جلسه"
+                color: "white"; font.family: LmsTheme.fontFamily; font.weight: Font.Bold
+                horizontalAlignment: Text.AlignLeft
+            }
+            Button {
+                flat: true
+                text: "یادداشت"
+                Accessible.name: "یادداشت تازه"
+                font.family: LmsTheme.fontFamily
+                contentItem: Label { text: "+ " + parent.text; color: "#1294F2"; font: parent.font }
+                onClicked: sheet.model.composeNote()
+            }
+        }
+        BusyIndicator {
+            visible: sheet.tab === 1 && sheet.model && sheet.model.notesLoading
+            running: visible
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 40; Layout.bottomMargin: 40
+            Layout.preferredWidth: 22; Layout.preferredHeight: 22
+        }
+        Label {
+            visible: sheet.tab === 1 && sheet.model && !sheet.model.notesLoading && sheet.model.notes.length === 0
+            Layout.fillWidth: true
+            Layout.topMargin: 24; Layout.bottomMargin: 28
+            text: "هنوز یادداشتی برای این جلسه ندارید."
+            color: Qt.rgba(1, 1, 1, 0.54)
+            font.family: LmsTheme.fontFamily
+            horizontalAlignment: Text.AlignHCenter
+        }
+        Repeater {
+            model: sheet.tab === 1 && sheet.model && !sheet.model.notesLoading ? sheet.model.notes : []
+            delegate: Rectangle {
+                id: noteTile
+                required property var modelData
+                Layout.fillWidth: true
+                Layout.leftMargin: 12; Layout.rightMargin: 12; Layout.topMargin: 8
+                implicitHeight: noteRow.implicitHeight + 20
+                radius: 12
+                color: "#1F2937"
+                RowLayout {
+                    id: noteRow
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    spacing: 10
+                    Button {
+                        Layout.alignment: Qt.AlignTop
+                        Accessible.name: "رفتن به " + noteTile.modelData.clock
+                        background: Rectangle { radius: 10; color: "#1294F2" }
+                        contentItem: Row {
+                            spacing: 4
+                            LmsIcon { name: "play"; size: 18; color: "white" }
+                            Label { text: noteTile.modelData.clock; color: "white"; font.weight: Font.ExtraBold; font.features: { "tnum": 1 } }
+                        }
+                        onClicked: sheet.model.seekToNote(noteTile.modelData.positionSeconds)
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        text: noteTile.modelData.body
+                        color: "white"; lineHeight: 1.35; wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
+                        font.family: LmsTheme.fontFamily
+                        horizontalAlignment: Text.AlignLeft
+                        MouseArea { anchors.fill: parent; onClicked: sheet.model.seekToNote(noteTile.modelData.positionSeconds) }
+                    }
+                    ToolButton {
+                        Layout.alignment: Qt.AlignTop
+                        Accessible.name: "ویرایش یادداشت"
+                        ToolTip.visible: hovered; ToolTip.text: "ویرایش یادداشت"
+                        contentItem: LmsIcon { name: "edit"; size: 18; color: Qt.rgba(1, 1, 1, 0.7) }
+                        onClicked: sheet.model.editNote(noteTile.modelData.id)
+                    }
+                    ToolButton {
+                        Layout.alignment: Qt.AlignTop
+                        Accessible.name: "حذف"
+                        ToolTip.visible: hovered; ToolTip.text: "حذف"
+                        contentItem: LmsIcon { name: "delete"; size: 18; color: Qt.rgba(1, 1, 1, 0.54) }
+                        onClicked: sheet.model.deleteNote(noteTile.modelData.id)
+                    }
+                }
+            }
+        }
+        Item { Layout.preferredHeight: 28 }
+    }
+}

@@ -1,0 +1,262 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Window
+import Tarnik.App
+import Tarnik.Player.Video
+import Tarnik.Ui
+
+// The full-screen lesson player: app bar, the video with its controls and marks, and below it
+// the sheet with the course's lessons and the notes of the playing lesson.
+Rectangle {
+    id: page
+
+    required property AppServices services
+    required property var inputs
+    // Run after the page has gone (the course page reloads).
+    property var onClosed: null
+    readonly property var model: services.newSecurePlayerPageModel(page, inputs)
+    readonly property ForensicMarksState marks: services.newForensicMarks(page, inputs)
+    readonly property color ink: "#0B1220"
+    property bool controlsShown: true
+
+    color: ink
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+    focus: true
+
+    Component.onCompleted: if (model) model.start()
+    Keys.onEscapePressed: leave()
+    Keys.onBackPressed: leave()
+
+    function leave() {
+        if (!model || model.requestBack())
+            close()
+    }
+    function close() {
+        if (StackView.view)
+            StackView.view.pop()
+        if (typeof onClosed === "function")
+            onClosed()
+    }
+    function timeText(ms, durationMs) {
+        const total = Math.max(0, Math.floor(ms / 1000))
+        const pad = (n, w) => String(n).padStart(w, "0")
+        const s = total % 60, m = Math.floor(total / 60) % 60, h = Math.floor(total / 3600) % 24
+        const d = Math.floor(total / 86400)
+        if (durationMs <= 3600000)
+            return pad(Math.floor(total / 60), 2) + ":" + pad(s, 2)
+        if (durationMs <= 86400000)
+            return pad(Math.floor(total / 3600), 2) + ":" + pad(m, 2) + ":" + pad(s, 2)
+        return pad(d, 3) + ":" + pad(h, 2) + ":" + pad(m, 2) + ":" + pad(s, 2)
+    }
+
+    Connections {
+        target: page.model
+        function onPopRequested() { page.close() }
+        function onResumeQuestionRequested(title, body, continueLabel, restartLabel) {
+            resumeDialog.title = title
+            resumeBody.text = body
+            resumeContinue.text = continueLabel
+            resumeRestart.text = restartLabel
+            resumeDialog.answered = false
+            resumeDialog.open()
+        }
+        function onNoteDialogRequested(title, text) {
+            noteDialog.title = title
+            noteField.text = text
+            noteDialog.answered = false
+            noteDialog.open()
+            noteField.forceActiveFocus()
+        }
+        function onSnackbarRequested(text) { snack.show(text) }
+    }
+    // The marks move while a lesson plays and stop with it.
+    readonly property bool lessonShowing: model && !model.loading && !model.hasError
+    onLessonShowingChanged: lessonShowing ? marks.lessonStarted() : marks.lessonStopped()
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationHidden || Qt.application.state === Qt.ApplicationSuspended)
+                page.model.applicationHidden()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // App bar
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            color: page.ink
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                spacing: 4
+                ToolButton {
+                    Accessible.name: "بازگشت"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "بازگشت"
+                    contentItem: LmsIcon { name: "arrow-back"; size: 22; color: "white" }
+                    onClicked: page.leave()
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: page.model ? page.model.activeLessonTitle : ""
+                    color: "white"
+                    font.family: LmsTheme.fontFamily
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft
+                    Accessible.role: Accessible.Heading
+                }
+                ToolButton {
+                    Accessible.name: "یادداشت"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "یادداشت"
+                    contentItem: LmsIcon { name: "note"; size: 22; color: "white" }
+                    onClicked: page.model.composeNote()
+                }
+                ToolButton {
+                    Accessible.name: "نشانگذاری این جلسه"
+                    ToolTip.visible: hovered
+                    ToolTip.text: "نشانگذاری این جلسه"
+                    contentItem: LmsIcon {
+                        name: "bookmark"; size: 22
+                        filled: page.model && page.model.bookmarked
+                        color: page.model && page.model.bookmarked ? LmsTheme.primary : "white"
+                    }
+                    onClicked: page.model.toggleBookmark()
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: page.model && page.model.loading && !page.model.hasError
+                visible: running
+                palette.dark: "white"
+                Accessible.name: "در حال بارگذاری"
+            }
+            AppErrorText {
+                anchors.fill: parent
+                anchors.margins: 24
+                visible: page.model && page.model.hasError
+                message: page.model ? page.model.errorText : ""
+            }
+
+            Flickable {
+                id: body
+                anchors.fill: parent
+                visible: page.model && !page.model.hasError
+                opacity: page.model && page.model.loading ? 0 : 1
+                contentHeight: bodyColumn.height
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollBar.vertical: ScrollBar { }
+
+                Column {
+                    id: bodyColumn
+                    width: body.width
+
+                    Item {
+                        width: parent.width
+                        height: (body.height > 320 ? body.height - 40 : Math.max(240, 0.82 * body.height)) + 8
+                        PlayerVideoArea {
+                            id: videoArea
+                            anchors.fill: parent
+                            anchors.leftMargin: 12
+                            anchors.rightMargin: 12
+                            anchors.topMargin: 8
+                            model: page.model
+                            marks: page.marks
+                            formatTime: page.timeText
+                        }
+                    }
+                    PlayerSheet {
+                        width: parent.width
+                        model: page.model
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: resumeDialog
+        property bool answered: false
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        width: Math.min(440, page.width - 48)
+        font.family: LmsTheme.fontFamily
+        contentItem: Label {
+            id: resumeBody
+            wrapMode: Text.WordWrap
+            font.family: LmsTheme.fontFamily
+            font.pixelSize: 15
+            horizontalAlignment: Text.AlignLeft
+        }
+        footer: DialogButtonBox {
+            Button {
+                id: resumeRestart
+                flat: true
+                Accessible.name: text
+                onClicked: { resumeDialog.answered = true; resumeDialog.close(); page.model.answerResumeQuestion(false) }
+            }
+            Button {
+                id: resumeContinue
+                highlighted: true
+                Accessible.name: text
+                onClicked: { resumeDialog.answered = true; resumeDialog.close(); page.model.answerResumeQuestion(true) }
+            }
+        }
+        onClosed: if (!answered) page.model.dismissResumeQuestion()
+    }
+
+    Dialog {
+        id: noteDialog
+        property bool answered: false
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(480, page.width - 48)
+        font.family: LmsTheme.fontFamily
+        contentItem: ScrollView {
+            implicitHeight: Math.min(noteField.implicitHeight, 6 * 24 + 24)
+            TextArea {
+                id: noteField
+                wrapMode: TextEdit.Wrap
+                placeholderText: "یادداشت خود را بنویسید…"
+                Accessible.name: "متن یادداشت"
+                font.family: LmsTheme.fontFamily
+                font.pixelSize: 15
+                horizontalAlignment: Text.AlignLeft
+            }
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: "انصراف"
+                flat: true
+                Accessible.name: text
+                onClicked: { noteDialog.answered = true; noteDialog.close(); page.model.answerNoteDialog(false, noteField.text) }
+            }
+            Button {
+                text: "ذخیره یادداشت"
+                highlighted: true
+                Accessible.name: text
+                onClicked: { noteDialog.answered = true; noteDialog.close(); page.model.answerNoteDialog(true, noteField.text) }
+            }
+        }
+        onClosed: if (!answered) page.model.dismissNoteDialog()
+    }
+
+    LmsSnackBar { id: snack }
+}

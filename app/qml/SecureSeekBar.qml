@@ -1,0 +1,74 @@
+import QtQuick
+
+// The page's own seek bar: always left to right, a press and drag moves only the thumb, and the
+// release commits one seek. While disabled (a seek runs) it takes no input.
+Item {
+    id: bar
+
+    property real positionMs: 0
+    property real durationMs: 0
+    property real bufferedMs: 0
+    property bool dragging: false
+    property real dragFraction: 0
+    // Where the thumb stays after a release until the engine reports the new position.
+    property real heldMs: -1
+    signal seek(real target)
+
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+    height: 28
+    Accessible.role: Accessible.Slider
+    Accessible.name: "نوار پیشرفت"
+
+    onPositionMsChanged: heldMs = -1
+    readonly property real shownPosition: heldMs >= 0 ? heldMs : positionMs
+    readonly property real positionFraction: durationMs < 1 ? 0 : Math.max(0, Math.min(1, Math.floor(shownPosition) / Math.floor(durationMs)))
+    readonly property real bufferFraction: durationMs < 1 ? 0 : Math.max(0, Math.min(1, Math.floor(bufferedMs) / Math.floor(durationMs)))
+    readonly property real shownFraction: dragging ? dragFraction : positionFraction
+    readonly property real trackWidth: width - 24
+
+    function fractionAt(x) {
+        if (trackWidth <= 0) return dragFraction
+        return Math.max(0, Math.min(1, (x - 12) / trackWidth))
+    }
+
+    Item {
+        x: 12
+        width: bar.trackWidth
+        height: 14
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: -2
+        readonly property real band: bar.dragging ? 5 : 3.5
+        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: parent.band; radius: height / 2; color: Qt.rgba(1, 1, 1, 0.24) }
+        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width * bar.bufferFraction; height: parent.band; radius: height / 2; color: "#55FFFFFF" }
+        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width * bar.shownFraction; height: parent.band; radius: height / 2; color: "#1294F2" }
+        Rectangle {
+            readonly property real diameter: bar.dragging ? 14 : 10
+            width: diameter; height: diameter; radius: diameter / 2
+            x: parent.width * bar.shownFraction - diameter / 2
+            anchors.verticalCenter: parent.verticalCenter
+            color: "#1294F2"
+            Rectangle { z: -1; anchors.fill: parent; anchors.topMargin: 1; anchors.bottomMargin: -1; radius: parent.radius; color: Qt.rgba(0, 0, 0, 0.4); opacity: 0.6 }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: bar.enabled
+        cursorShape: bar.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        preventStealing: true
+        onPressed: mouse => { bar.dragging = true; bar.dragFraction = bar.fractionAt(mouse.x) }
+        onPositionChanged: mouse => { if (bar.dragging) bar.dragFraction = bar.fractionAt(mouse.x) }
+        onCanceled: bar.dragging = false
+        onReleased: {
+            if (bar.durationMs >= 1) {
+                const target = Math.round(bar.durationMs * bar.dragFraction)
+                bar.dragging = false
+                bar.heldMs = target
+                bar.seek(target)
+            } else {
+                bar.dragging = false
+            }
+        }
+    }
+}
