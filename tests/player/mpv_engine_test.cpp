@@ -161,6 +161,17 @@ TEST_F(MpvEngineAgainstServer, SeeksLandWithinTwoSecondsOfTheirTargetsAcrossTheM
     EXPECT_TRUE(log->errors.isEmpty()) << errorsText();
 }
 
+TEST_F(MpvEngineAgainstServer, LongLessonPlaysOnPastTheProxysLargestAnswer)
+{
+    // The proxy answers at most 2.5 MiB per request, about 50 s of this lesson: the engine has to
+    // ask again for the rest, on a new connection.
+    openLesson(kLessonLongTs, true);
+    blockingWait(engine->setRate(8.0));
+    EXPECT_TRUE(spinUntil([this] { return engine->position() > 75s; }, 90s))
+        << "stopped at " << engine->position().count() << " ms";
+    EXPECT_TRUE(log->errors.isEmpty()) << errorsText();
+}
+
 TEST_F(MpvEngineAgainstServer, UnreachableAddressReportsFailedToOpenWithoutTheUrlToken)
 {
     QTcpServer closed;
