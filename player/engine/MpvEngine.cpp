@@ -417,6 +417,8 @@ void MpvEngine::releaseAllWaiters()
     m_replies.clear();
     waiters.insert(waiters.end(), m_restartWaiters.begin(), m_restartWaiters.end());
     m_restartWaiters.clear();
+    waiters.insert(waiters.end(), m_landedSeeks.begin(), m_landedSeeks.end());
+    m_landedSeeks.clear();
     for (const auto &waiter : waiters) {
         // Each resumed task throws at once and never touches the engine again.
         finish(waiter, Outcome{0, true, {}});
@@ -443,9 +445,22 @@ void MpvEngine::finishReply(std::uint64_t id, int error)
     }
 }
 
+void MpvEngine::resumeLandedSeeks()
+{
+    QPointer<MpvEngine> self(this);
+    const std::vector<std::shared_ptr<Waiter>> landed = std::exchange(m_landedSeeks, {});
+    for (const auto &waiter : landed) {
+        finish(waiter, Outcome{0, !self || !m_core, {}});
+    }
+}
+
 void MpvEngine::failRestartWaiters(const QString &why)
 {
     QPointer<MpvEngine> self(this);
+    resumeLandedSeeks();
+    if (!self) {
+        return;
+    }
     const std::vector<std::shared_ptr<Waiter>> waiters = std::exchange(m_restartWaiters, {});
     for (const auto &waiter : waiters) {
         finish(waiter, Outcome{0, !self || !m_core, why});
@@ -492,7 +507,10 @@ void MpvEngine::drainEvents()
         const std::shared_ptr<MpvCore> core = m_core;
         const mpv_event *event = mpv_wait_event(core->handle(), 0);
         if (event->event_id == MPV_EVENT_NONE) {
-            reportPendingFailure();
+            resumeLandedSeeks();
+            if (self) {
+                reportPendingFailure();
+            }
             return;
         }
         const EventCopy copy = EventCopy::from(*event);
@@ -530,10 +548,10 @@ void MpvEngine::drainEvents()
             if (!self) {
                 return;
             }
-            const std::vector<std::shared_ptr<Waiter>> waiters = std::exchange(m_restartWaiters, {});
-            for (const auto &waiter : waiters) {
-                finish(waiter, Outcome{});
-            }
+            // Resumed once the queue is empty: mpv sends the new position after this event, and a
+            // finished seek should see where it landed.
+            m_landedSeeks.insert(m_landedSeeks.end(), m_restartWaiters.begin(), m_restartWaiters.end());
+            m_restartWaiters.clear();
             break;
         }
         case MPV_EVENT_END_FILE:

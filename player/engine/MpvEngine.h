@@ -100,6 +100,7 @@ private:
     void finish(const std::shared_ptr<Waiter> &waiter, Outcome outcome);
     void finishReply(std::uint64_t id, int error);
     void failRestartWaiters(const QString &why);
+    void resumeLandedSeeks();
     void releaseAllWaiters();
     void reportCompletion(bool atEnd);
     void reportPendingFailure();
@@ -128,6 +129,8 @@ private:
     std::uint64_t m_lastReplyId = 1000;
     QHash<std::uint64_t, std::shared_ptr<Waiter>> m_replies;
     std::vector<std::shared_ptr<Waiter>> m_restartWaiters;
+    // Seeks whose restart arrived in the batch being drained.
+    std::vector<std::shared_ptr<Waiter>> m_landedSeeks;
 
     // Observed state.
     bool m_pause = false;

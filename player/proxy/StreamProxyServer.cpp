@@ -211,6 +211,9 @@ struct StreamProxyServer::Request {
     QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
     std::optional<QString> token;
     std::optional<QByteArray> range;
+    // The client asked for "Connection: close" (the video engine does: it reads the stream on,
+    // past the end of a capped answer, until the connection ends, then asks for the rest).
+    bool closeAfter = false;
 };
 
 // Every request, whatever its path, goes to the proxy's handler.
@@ -228,9 +231,10 @@ protected:
             read.token = query.queryItemValue(QStringLiteral("t"), QUrl::FullyDecoded);
         }
         for (const auto &[name, value] : request.headers()) {
-            if (name.compare("range", Qt::CaseInsensitive) == 0) {
+            if (name.compare("range", Qt::CaseInsensitive) == 0 && !read.range) {
                 read.range = value;
-                break;
+            } else if (name.compare("connection", Qt::CaseInsensitive) == 0) {
+                read.closeAfter = read.closeAfter || value.toLower().contains("close");
             }
         }
         m_owner.dispatch(read, std::make_shared<QHttpServerResponder>(makeResponder(request, socket)), socket);
@@ -330,15 +334,20 @@ void StreamProxyServer::logListenError(const QString &error)
 void StreamProxyServer::dispatch(const Request &request, std::shared_ptr<QHttpServerResponder> responder,
                                  QTcpSocket *socket)
 {
-    // Fire and forget: `_handle` catches everything itself.
-    [](QCoro::Task<void> task) -> QCoro::Task<void> {
+    // Fire and forget: `_handle` catches everything itself. The server keeps connections open, so
+    // one the client asked to close is closed here once its answer is out.
+    [](QCoro::Task<void> task, QPointer<QTcpSocket> client, bool closeAfter) -> QCoro::Task<void> {
         try {
             co_await task;
         } catch (...) {
             const QString error = describeException(std::current_exception());
             logLine(QStringLiteral("lms_player stream proxy: ") + error, QStringLiteral("stream proxy: ") + error);
         }
-    }(_handle(request, std::move(responder), QPointer<QTcpSocket>(socket)));
+        if (closeAfter && client) {
+            client->disconnectFromHost();
+        }
+    }(_handle(request, std::move(responder), QPointer<QTcpSocket>(socket)), QPointer<QTcpSocket>(socket),
+                                                                             request.closeAfter);
 }
 
 namespace {

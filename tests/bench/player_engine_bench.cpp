@@ -193,6 +193,63 @@ QByteArray rangeAt(qint64 offset, qint64 length)
     return "bytes=" + QByteArray::number(offset) + '-' + QByteArray::number(std::min(offset + kSpan, length) - 1);
 }
 
+MpvEngineOptions headless()
+{
+    MpvEngineOptions options;
+    options.videoOutput = QStringLiteral("null");
+    options.audioOutput = QStringLiteral("null");
+    return options;
+}
+
+qint64 statusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(static_cast<qsizetype>(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return 0;
+}
+
+// Registered first, before the 200 MB reads grow the heap. Peak resident memory while the longest lesson (200 MB) plays
+// through the proxy at 8× for 20 s of wall time (160 s of media): the peak is reset first, so earlier benchmarks do not
+// count.
+void BM_PeakMemory_PlayingLongestLesson(benchmark::State &state)
+{
+    Platform *p = platform(state);
+    if (p == nullptr) {
+        return;
+    }
+    for (auto _ : state) {
+        const PlaybackSession playback = p->session(kLessonBig);
+        auto proxy = p->proxy(playback);
+        const QUrl url = proxy->start();
+        blockingWait(proxy->warmUp());
+        MpvEngine engine(headless());
+        blockingWait(applyLessonProperties(engine, playback.isMpegTs));
+        spinUntil([] { return false; }, 200ms);
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly)) {
+            reset.write("5");
+            reset.close();
+        }
+        const qint64 before = statusKiB("VmRSS:");
+        blockingWait(engine.open(url, true));
+        blockingWait(engine.setRate(8.0));
+        spinUntil([] { return false; }, 20s);
+        state.counters["media_s"] = static_cast<double>(engine.position().count()) / 1000.0;
+        state.counters["rss_before_MiB"] = static_cast<double>(before) / 1024.0;
+        state.counters["peak_rss_MiB"] = static_cast<double>(statusKiB("VmHWM:")) / 1024.0;
+        engine.dispose();
+        proxy->stop();
+    }
+}
+BENCHMARK(BM_PeakMemory_PlayingLongestLesson)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
 // The engine's view: 2.5 MiB ranges one after another from the proxy on loopback.
 void BM_SequentialRead200MB_ThroughProxy(benchmark::State &state)
 {
@@ -262,14 +319,6 @@ BENCHMARK(BM_SequentialRead200MB_StraightFromServer)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-
-MpvEngineOptions headless()
-{
-    MpvEngineOptions options;
-    options.videoOutput = QStringLiteral("null");
-    options.audioOutput = QStringLiteral("null");
-    return options;
-}
 
 // Time from `open` to the first decoded picture (the playhead past 0), per lesson (state.range(0)).
 enum class Route { ProxyCold, ProxyWarmed, Straight };
@@ -363,54 +412,6 @@ BENCHMARK(BM_FirstPicture_StraightFromServer)
     ->Iterations(1)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
-
-qint64 statusKiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(static_cast<qsizetype>(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-        }
-    }
-    return 0;
-}
-
-// Peak resident memory while the longest lesson (200 MB) plays through the proxy at 8× for 20 s
-// of wall time (160 s of media): the peak is reset first, so earlier benchmarks do not count.
-void BM_PeakMemory_PlayingLongestLesson(benchmark::State &state)
-{
-    Platform *p = platform(state);
-    if (p == nullptr) {
-        return;
-    }
-    for (auto _ : state) {
-        const PlaybackSession playback = p->session(kLessonBig);
-        auto proxy = p->proxy(playback);
-        const QUrl url = proxy->start();
-        blockingWait(proxy->warmUp());
-        MpvEngine engine(headless());
-        blockingWait(applyLessonProperties(engine, playback.isMpegTs));
-        spinUntil([] { return false; }, 200ms);
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (reset.open(QIODevice::WriteOnly)) {
-            reset.write("5");
-            reset.close();
-        }
-        const qint64 before = statusKiB("VmRSS:");
-        blockingWait(engine.open(url, true));
-        blockingWait(engine.setRate(8.0));
-        spinUntil([] { return false; }, 20s);
-        state.counters["media_s"] = static_cast<double>(engine.position().count()) / 1000.0;
-        state.counters["rss_before_MiB"] = static_cast<double>(before) / 1024.0;
-        state.counters["peak_rss_MiB"] = static_cast<double>(statusKiB("VmHWM:")) / 1024.0;
-        engine.dispose();
-        proxy->stop();
-    }
-}
-BENCHMARK(BM_PeakMemory_PlayingLongestLesson)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

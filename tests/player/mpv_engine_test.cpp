@@ -73,6 +73,14 @@ protected:
     std::unique_ptr<EngineLog> log;
 };
 
+// Where the playhead is as the seek's task ends: what the page's seek logic reads next.
+QCoro::Task<std::chrono::milliseconds> seekAndRead(PlaybackEngine &engine, std::chrono::milliseconds target)
+{
+    QCoro::Task<void> seek = engine.seek(target);
+    co_await seek;
+    co_return engine.position();
+}
+
 qint64 secondsOff(std::chrono::milliseconds a, std::chrono::milliseconds b)
 {
     return std::llabs((a - b).count()) / 1000;
@@ -137,9 +145,9 @@ TEST_F(MpvEngineAgainstServer, SeeksLandWithinTwoSecondsOfTheirTargetsAcrossTheM
     openLesson(kLessonLongTs, true);
     EXPECT_LE(secondsOff(engine->duration(), 300s), 1);
     for (const auto target : {200s, 20s, 287s, 61s, 0s}) {
-        blockingWait(engine->seek(target));
-        EXPECT_LE(secondsOff(engine->position(), target), 2)
-            << "target " << target.count() << " s, landed at " << engine->position().count() << " ms";
+        const auto landed = blockingWait(seekAndRead(*engine, target));
+        EXPECT_LE(secondsOff(landed, target), 2)
+            << "target " << target.count() << " s, landed at " << landed.count() << " ms";
     }
     // Playback goes on from the last landing point.
     const auto landed = engine->position();
@@ -150,6 +158,17 @@ TEST_F(MpvEngineAgainstServer, SeeksLandWithinTwoSecondsOfTheirTargetsAcrossTheM
     ASSERT_TRUE(spinUntil([this] { return !log->completions.empty(); }, 10s));
     EXPECT_EQ(log->completions, std::vector<bool>{false});
     EXPECT_FALSE(engine->playing());
+    EXPECT_TRUE(log->errors.isEmpty()) << errorsText();
+}
+
+TEST_F(MpvEngineAgainstServer, LongLessonPlaysOnPastTheProxysLargestAnswer)
+{
+    // The proxy answers at most 2.5 MiB per request, about 50 s of this lesson: the engine has to
+    // ask again for the rest, on a new connection.
+    openLesson(kLessonLongTs, true);
+    blockingWait(engine->setRate(8.0));
+    EXPECT_TRUE(spinUntil([this] { return engine->position() > 75s; }, 90s))
+        << "stopped at " << engine->position().count() << " ms";
     EXPECT_TRUE(log->errors.isEmpty()) << errorsText();
 }
 
@@ -209,6 +228,16 @@ TEST_F(MpvEngineAgainstServer, ReleasingTheEngineEndsWaitingTasksAndRefusesNewOn
     EXPECT_THROW(blockingWait(engine->setProperty(QStringLiteral("cache"), QStringLiteral("no"))), EngineError);
     engine->dispose();
     EXPECT_TRUE(log->errors.isEmpty()) << errorsText();
+}
+
+TEST(MpvEngineAlone, SeekingWithoutMediaFails)
+{
+    MpvEngine engine(headless());
+    EXPECT_THROW(blockingWait(engine.seek(5s)), EngineError);
+    // Pausing and playing without media only change the state the next media starts in.
+    EXPECT_NO_THROW(blockingWait(engine.pause()));
+    EXPECT_NO_THROW(blockingWait(engine.play()));
+    EXPECT_FALSE(engine.playing());
 }
 
 TEST(MpvEngineAlone, CreationOptionsAreInForce)

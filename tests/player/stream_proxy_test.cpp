@@ -446,6 +446,36 @@ TEST_F(StreamProxyTest, MalformedAndUnknownMethodsOnTheRawSocket)
     EXPECT_EQ(engine().status, 206);
 }
 
+TEST_F(StreamProxyTest, ConnectionCloseEndsTheConnectionAfterTheAnswer)
+{
+    startProxy();
+    const QByteArray target = proxyUrl.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    // The video engine reads a capped answer on until the connection ends: it must end.
+    const auto exchange = [&](const QByteArray &connection) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(proxyUrl.port()));
+        EXPECT_TRUE(spinUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+        socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-\r\n" + connection + "\r\n");
+        QByteArray received;
+        const bool closed = spinUntil(
+            [&] {
+                received += socket->readAll();
+                return socket->state() == QAbstractSocket::UnconnectedState;
+            },
+            milliseconds{3'000});
+        received += socket->readAll();
+        return std::make_pair(closed, received);
+    };
+    const auto [closed, received] = exchange("Connection: close\r\n");
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 206 "));
+    EXPECT_TRUE(received.endsWith(mediaBytes(2'621'440 - 64, 2'621'439)));
+    // Kept alive otherwise.
+    const auto [keptClosed, keptReceived] = exchange("");
+    EXPECT_FALSE(keptClosed);
+    EXPECT_TRUE(keptReceived.startsWith("HTTP/1.1 206 "));
+}
+
 TEST_F(StreamProxyTest, ZeroLengthStreamIsABadGatewayAfterTheTokenCheck)
 {
     session.plaintextLength = 0;

@@ -67,7 +67,8 @@ TEST_F(VideoItemAgainstServer, DrawsTheLessonAndReportsItsFirstFrame)
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(firstFrames, 1);
     EXPECT_TRUE(engine.firstFrameRendered());
-    EXPECT_EQ(engine.videoWidth(), 320);
+    // mpv may report the picture's size just after drawing it.
+    EXPECT_TRUE(spinUntil([&engine] { return engine.videoWidth() == 320 && engine.videoHeight() == 180; }, 10s));
 
     // The picture is on screen: the test pattern's colours fill most of the view.
     EXPECT_TRUE(spinUntil([&window] { return colourfulShare(window->grabWindow()) > 0.3; }, 10s))
