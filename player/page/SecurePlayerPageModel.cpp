@@ -999,7 +999,8 @@ QCoro::Task<void> SecurePlayerPageModel::_seekAbsolute(milliseconds position, bo
     const bool shouldPlay = resume || wasPlaying;
     bool failed = false;
     try {
-        bool inTime = co_await finishesWithin(engine->seek(position), options.seekLimit);
+        QCoro::Task<void> firstSeek = engine->seek(position);
+        bool inTime = co_await finishesWithin(std::move(firstSeek), options.seekLimit);
         if (!inTime) {
             throw StateError(QStringLiteral("seek timed out"));
         }
@@ -1007,7 +1008,8 @@ QCoro::Task<void> SecurePlayerPageModel::_seekAbsolute(milliseconds position, bo
         // Seeks land on key frames; one far from its target is corrected once.
         const milliseconds landed = engine->position();
         if (std::abs(wholeSeconds(landed - position)) > 2) {
-            inTime = co_await finishesWithin(engine->seek(position), options.seekLimit);
+            QCoro::Task<void> correction = engine->seek(position);
+            inTime = co_await finishesWithin(std::move(correction), options.seekLimit);
             if (!inTime) {
                 throw StateError(QStringLiteral("seek timed out"));
             }

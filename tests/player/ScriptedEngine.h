@@ -33,7 +33,11 @@ public:
     void dispose() override;
 
     [[nodiscard]] bool playing() const override { return m_playing; }
-    [[nodiscard]] bool buffering() const override { return m_buffering; }
+    [[nodiscard]] bool buffering() const override
+    {
+        ++bufferingReads;
+        return m_buffering;
+    }
     [[nodiscard]] std::chrono::milliseconds position() const override { return m_position; }
     [[nodiscard]] std::chrono::milliseconds duration() const override { return m_duration; }
     [[nodiscard]] std::chrono::milliseconds bufferedPosition() const override { return m_buffered; }
@@ -73,6 +77,8 @@ public:
     QList<double> rates;
     QStringList calls;
     bool disposed = false;
+    // How often the page looked at the buffering state (its watch-dog polls).
+    mutable int bufferingReads = 0;
 
 private:
     void check(const char *operation);

@@ -638,7 +638,9 @@ TEST_F(PlayerPageTest, BufferingNearTheDeadlineExtendsTheFirstFrameWait)
     now += seconds{59};
     spinFor(milliseconds{20});
     engine->setBufferingState(true);
-    spinFor(milliseconds{40});
+    // Six polls see the buffering: the deadline is now 15 s after 59 s.
+    const int reads = engine->bufferingReads;
+    ASSERT_TRUE(spinUntil([&] { return engine->bufferingReads >= reads + 7; }));
     now += seconds{10};
     spinFor(milliseconds{40});
     EXPECT_EQ(engine->opens.size(), 1) << "buffering moved the deadline 15 s on";
@@ -747,6 +749,51 @@ TEST_F(PlayerPageTest, SwitchingClearsTheLessonsMarksAndKeepsTheRate)
     ASSERT_TRUE(spinUntil([this] { return !page->loading(); }));
     EXPECT_EQ(engine->rates.constLast(), 1.5);
     EXPECT_EQ(page->speeds().at(1).toMap().value(QStringLiteral("selected")).toBool(), true);
+}
+
+// ---- Controls and lists ----
+
+TEST_F(PlayerPageTest, VolumeStaysWithinRangeAndMuteRemembersIt)
+{
+    makePage(inputsFor(11));
+    page->setVolume(98);
+    page->changeVolume(5);
+    EXPECT_EQ(page->volume(), 100);
+    page->changeVolume(-5);
+    page->toggleMute();
+    EXPECT_TRUE(page->muted());
+    EXPECT_EQ(page->volume(), 0);
+    page->toggleMute();
+    EXPECT_EQ(page->volume(), 95);
+    page->setVolume(-3);
+    EXPECT_EQ(page->volume(), 0);
+    page->toggleMute();
+    EXPECT_EQ(page->volume(), 100) << "turned all the way down, not muted: back to full";
+    spinFor(milliseconds{20});
+    EXPECT_EQ(engine->properties.constLast(), qMakePair(QStringLiteral("volume"), QStringLiteral("100")));
+}
+
+TEST_F(PlayerPageTest, HidingTheApplicationPausesAndNothingResumesByItself)
+{
+    makePage(inputsFor(11));
+    engine->setPlayingState(true);
+    page->applicationHidden();
+    spinFor(milliseconds{20});
+    EXPECT_FALSE(engine->playing());
+    EXPECT_EQ(engine->calls.count(QStringLiteral("play")), 0);
+}
+
+TEST_F(PlayerPageTest, TheLessonListMarksTheActiveAndUnavailableLessons)
+{
+    makePage(inputsFor(21));
+    const QVariantList chapters = page->chapters();
+    ASSERT_EQ(chapters.size(), 2);
+    const QVariantList second = chapters[1].toMap().value(QStringLiteral("lessons")).toList();
+    ASSERT_EQ(second.size(), 3);
+    EXPECT_TRUE(second[0].toMap().value(QStringLiteral("active")).toBool());
+    EXPECT_FALSE(second[1].toMap().value(QStringLiteral("available")).toBool());
+    EXPECT_TRUE(second[2].toMap().value(QStringLiteral("available")).toBool());
+    EXPECT_EQ(page->nextLessonTitle(), QStringLiteral("lesson 23")) << "the locked lesson is not offered";
 }
 
 // ---- Texts ----
