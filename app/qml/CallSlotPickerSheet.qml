@@ -145,17 +145,28 @@ Popup {
             }
             GridView {
                 id: grid
-                anchors.fill: parent
-                anchors.margins: 16
+                // 16 from the sides; the grid runs 8 further on the left, where its last column's
+                // gap falls (columns run from the right), so three buttons and two gaps of 8 fill it.
+                x: 8
+                y: 16
+                width: parent.width - 24
+                height: parent.height - 32
                 visible: root._slots.length > 0
                 clip: true
-                readonly property real cellW: (width - 16) / 3
-                cellWidth: cellW + 8
+                readonly property real cellW: width / 3 - 8
+                cellWidth: width / 3
                 cellHeight: cellW / 2.4 + 8
                 model: root._slots
-                delegate: Button {
-                    id: slotButton
+                delegate: Item {
+                    id: slotCell
                     required property var modelData
+                    width: grid.cellWidth
+                    height: grid.cellHeight
+                // The gap on each button's left, so the first (right) column meets the margin.
+                Button {
+                    id: slotButton
+                    readonly property var modelData: slotCell.modelData
+                    x: 8
                     width: grid.cellW
                     height: grid.cellW / 2.4
                     text: modelData.label
@@ -182,6 +193,7 @@ Popup {
                         border.width: slotButton.visualFocus ? 2 : 1
                         border.color: slotButton.visualFocus ? LmsTheme.primary : "#D7DCE5"
                     }
+                }
                 }
             }
         }

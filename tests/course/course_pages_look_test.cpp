@@ -2,8 +2,10 @@
 // embedded server's courses. Writes PNGs for a person to look at when LMS_SCREENSHOT_DIR is set.
 #include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
+#include "callbooking/CourseCallBookingViewModel.h"
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
+#include "pdf/CoursePdfViewerViewModel.h"
 #include "startup/AppServices.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTest>
@@ -46,11 +49,18 @@ ApplicationWindow {
     Loader {
         anchors.fill: parent
         anchors.margins: 16
-        sourceComponent: window.pageName === "catalog" ? catalog : course
+        sourceComponent: window.pageName === "catalog" ? catalog : window.pageName === "reader" ? reader : course
     }
     Component {
         id: catalog
         CatalogPage { model: window.services.newCatalogViewModel(this) }
+    }
+    Component {
+        id: reader
+        CoursePdfViewerPage {
+            model: window.services.newCoursePdfViewerViewModel(this, {
+                courseId: 1, documentId: window.courseId, title: "جزوهٔ فصل اول", viewOnly: true })
+        }
     }
     Component {
         id: course
@@ -188,4 +198,73 @@ TEST_F(CoursePagesLookTest, CoursePagesAtTwoWidths)
             save(QStringLiteral("course-%1-%2").arg(courseId).arg(width));
         }
     }
+}
+
+TEST_F(CoursePagesLookTest, PdfViewerFollowsTheKeys)
+{
+    QQuickWindow *shown = show(QStringLiteral("reader"), 900, 1);
+    ASSERT_NE(shown, nullptr);
+    auto *reader = pageModel<CoursePdfViewerViewModel>();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return reader->ready(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    ASSERT_TRUE(test::waitUntil([&] { return shown->activeFocusItem() != nullptr; }));
+    EXPECT_TRUE(
+        visibleTexts(shown->contentItem()).contains(QStringLiteral("\u202A1 / %1\u202C").arg(reader->pageCount())));
+    save(QStringLiteral("pdf-viewer-900"));
+    if (reader->pageCount() > 1) {
+        QTest::keyClick(shown, Qt::Key_Space);
+        EXPECT_EQ(reader->currentPage(), 2);
+        QTest::keyClick(shown, Qt::Key_Up);
+        EXPECT_EQ(reader->currentPage(), 1);
+    }
+    const qreal zoom = reader->zoom();
+    QTest::keyClick(shown, Qt::Key_Equal);
+    EXPECT_GT(reader->zoom(), zoom);
+}
+
+TEST_F(CoursePagesLookTest, HeroHeaderSwitchesLayoutAt700)
+{
+    QQmlComponent component(engine.get());
+    component.setData(R"(
+import QtQuick
+import Tarnik.App
+Item {
+    property alias narrow: narrow
+    property alias wide: wide
+    CourseHeroHeader { id: narrow; width: 699; title: "دوره"; coverUrl: "https://example.invalid/c.png" }
+    CourseHeroHeader { id: wide; width: 700; title: "دوره"; coverUrl: "https://example.invalid/c.png" }
+}
+)",
+                      QUrl(QStringLiteral("file:///course-pages-test/Hero.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root);
+    auto *narrow = root->property("narrow").value<QQuickItem *>();
+    auto *wide = root->property("wide").value<QQuickItem *>();
+    EXPECT_FALSE(narrow->property("wide").toBool());
+    EXPECT_TRUE(wide->property("wide").toBool());
+    // Stacked, the header is taller than side by side: the cover sits above the text.
+    EXPECT_GT(narrow->implicitHeight(), wide->implicitHeight());
+}
+
+TEST_F(CoursePagesLookTest, SlotPickerOpensFromTheCallCard)
+{
+    QQuickWindow *shown = show(QStringLiteral("course"), 900, 6);
+    ASSERT_NE(shown, nullptr);
+    auto *card = pageModel<CourseCallBookingViewModel>();
+    ASSERT_TRUE(test::waitUntil([&] {
+        card = pageModel<CourseCallBookingViewModel>();
+        return card != nullptr && !card->loading();
+    }));
+    EXPECT_FALSE(card->booked());
+    QSignalSpy picker(card, &CourseCallBookingViewModel::pickerRequested);
+    card->openPicker();
+    ASSERT_TRUE(test::waitUntil([&] { return picker.count() == 1; }));
+    QTest::qWait(300);
+    // The sheet lies in the window's overlay, beside the content.
+    QQuickItem *root = shown->contentItem()->parentItem() ? shown->contentItem()->parentItem() : shown->contentItem();
+    const QStringList texts = visibleTexts(root);
+    EXPECT_TRUE(texts.contains(QStringLiteral("انتخاب ساعت (هر تماس ۱۵ دقیقه)")));
+    save(QStringLiteral("call-slot-picker-900"));
 }
