@@ -215,6 +215,7 @@ void CourseDetailViewModel::show(Course course)
     const QString oldTitle = m_course ? m_course->title : QString();
     const bool first = !m_course;
     m_course = std::move(course);
+    emit courseChanged();
     emit changed();
     if (first || m_course->title != oldTitle) {
         scheduleHeading();

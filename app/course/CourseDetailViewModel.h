@@ -31,14 +31,14 @@ class LMS_APP_EXPORT CourseDetailViewModel : public QObject {
     Q_PROPERTY(bool hasCourse READ hasCourse NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
-    Q_PROPERTY(QVariantMap course READ courseMap NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString description READ description NOTIFY changed)
-    Q_PROPERTY(QString metaLine READ metaLine NOTIFY changed)
-    Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
-    Q_PROPERTY(bool owned READ owned NOTIFY changed)
+    Q_PROPERTY(QVariantMap course READ courseMap NOTIFY courseChanged)
+    Q_PROPERTY(QString title READ title NOTIFY courseChanged)
+    Q_PROPERTY(QString description READ description NOTIFY courseChanged)
+    Q_PROPERTY(QString metaLine READ metaLine NOTIFY courseChanged)
+    Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY courseChanged)
+    Q_PROPERTY(bool owned READ owned NOTIFY courseChanged)
     Q_PROPERTY(QVariantMap price READ price NOTIFY changed)
-    Q_PROPERTY(QVariantList fasls READ fasls NOTIFY changed)
+    Q_PROPERTY(QVariantList fasls READ fasls NOTIFY courseChanged)
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
     Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -109,7 +109,10 @@ public:
     void setBusy(bool busy);
 
 signals:
+    // The page state (loading, errors, status, checkout).
     void changed();
+    // The course on screen: everything the outline draws from it.
+    void courseChanged();
     void contactChanged();
     void headingChanged();
     // {lessonId, courseId, lesson, course, nextLessonId?, nextLesson?, user, seekSeconds?}
