@@ -1,8 +1,14 @@
 #pragma once
 
+#include "callbooking/CourseCallBookingViewModel.h"
+#include "catalog/CatalogViewModel.h"
+#include "course/CourseDetailViewModel.h"
+#include "pdf/CoursePdfSectionViewModel.h"
+#include "pdf/CoursePdfViewerViewModel.h"
 #include "startup/AppExport.h"
 
 #include <QObject>
+#include <QVariant>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -15,6 +21,7 @@ class AppRouter;
 class DialogFilePicker;
 class ForensicMarksState;
 class LoginViewModel;
+class PageResources;
 class SettingsViewModel;
 class ShellState;
 class StudentShellModel;
@@ -39,6 +46,16 @@ public:
     [[nodiscard]] UnreadTicketsPoller &unreadTickets() const { return *m_unreadTickets; }
 
     Q_INVOKABLE lms::LoginViewModel *newLoginViewModel(QObject *page);
+    Q_INVOKABLE lms::CatalogViewModel *newCatalogViewModel(QObject *page);
+    // `lessonId` and `startSeconds` are the location's query values, null (or undefined) when absent.
+    Q_INVOKABLE lms::CourseDetailViewModel *newCourseDetailViewModel(QObject *page, qint64 courseId,
+                                                                     const QVariant &lessonId = {},
+                                                                     const QVariant &startSeconds = {});
+    Q_INVOKABLE lms::CoursePdfSectionViewModel *newCoursePdfSectionViewModel(QObject *page, qint64 courseId,
+                                                                             bool owned);
+    // `inputs` as sent by `CoursePdfSectionViewModel::openViewerRequested`.
+    Q_INVOKABLE lms::CoursePdfViewerViewModel *newCoursePdfViewerViewModel(QObject *page, const QVariantMap &inputs);
+    Q_INVOKABLE lms::CourseCallBookingViewModel *newCourseCallBookingViewModel(QObject *page, qint64 courseId);
     Q_INVOKABLE lms::StudentShellModel *newShellModel(QObject *shell);
     Q_INVOKABLE lms::SettingsViewModel *newSettingsViewModel(QObject *page);
     // The player page's model (a SecurePlayerPageModel) for the inputs the course page sends:
@@ -46,12 +63,16 @@ public:
     Q_INVOKABLE QObject *newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs);
     Q_INVOKABLE lms::ForensicMarksState *newForensicMarks(QObject *page, const QVariantMap &inputs);
 
+    // The run-long page state (catalogue list, list invalidations).
+    [[nodiscard]] PageResources &pageResources() { return *m_resources; }
+
 private:
     AppContainer &m_container;
     AppRouter &m_router;
     std::unique_ptr<ShellState> m_shellState;
     std::unique_ptr<UnreadTicketsPoller> m_unreadTickets;
     std::unique_ptr<DialogFilePicker> m_filePicker;
+    PageResources *m_resources;
 };
 
 } // namespace lms

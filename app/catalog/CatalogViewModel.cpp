@@ -1,0 +1,174 @@
+#include "catalog/CatalogViewModel.h"
+
+#include "course/CourseTexts.h"
+#include "formats/TomanFormat.h"
+
+namespace lms {
+
+int CatalogCourseModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant CatalogCourseModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size()) {
+        return {};
+    }
+    const Course &course = courseAt(index.row());
+    switch (role) {
+    case CourseIdRole:
+        return course.id;
+    case TitleRole:
+        return course.title;
+    case MetaLineRole:
+        return CourseTexts::catalogMetaLine(course);
+    case PriceLabelRole:
+        return TomanFormat::labeled(course.priceToman);
+    case CoverUrlRole:
+        return course.coverUrl.value_or(QString());
+    case OwnedRole:
+        return course.hasPurchase;
+    case ButtonLabelRole:
+        return course.hasPurchase ? QStringLiteral("ادامه یادگیری") : QStringLiteral("خرید این دوره");
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CatalogCourseModel::roleNames() const
+{
+    return {{CourseIdRole, "courseId"},      {TitleRole, "title"},       {MetaLineRole, "metaLine"},
+            {PriceLabelRole, "priceLabel"},  {CoverUrlRole, "coverUrl"}, {OwnedRole, "owned"},
+            {ButtonLabelRole, "buttonLabel"}};
+}
+
+void CatalogCourseModel::show(const QList<Course> &all, QList<qsizetype> rows)
+{
+    beginResetModel();
+    m_all = all;
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+CatalogViewModel::CatalogViewModel(CourseListResource &catalog, QObject *parent) : QObject(parent), m_catalog(&catalog)
+{
+    connect(&catalog, &CourseListResource::changed, this, &CatalogViewModel::listArrived);
+    m_watch = std::make_unique<ResourceWatch>(&catalog);
+    listArrived();
+}
+
+void CatalogViewModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText) {
+        return;
+    }
+    m_searchText = text;
+    emit searchTextChanged();
+    refilter();
+}
+
+void CatalogViewModel::setFilter(Filter filter)
+{
+    if (filter == m_filter) {
+        return;
+    }
+    m_filter = filter;
+    emit filterChanged();
+    refilter();
+}
+
+QString CatalogViewModel::chipLabel(CourseBrowseFilter filter)
+{
+    switch (filter) {
+    case CourseBrowseFilter::all:
+        return QStringLiteral("همه");
+    case CourseBrowseFilter::purchased:
+        return QStringLiteral("خریدهام");
+    case CourseBrowseFilter::notPurchased:
+        return QStringLiteral("نخریدهام");
+    case CourseBrowseFilter::inProgress:
+        return QStringLiteral("در حال یادگیری");
+    case CourseBrowseFilter::completed:
+        return QStringLiteral("تکمیلشده");
+    }
+    return {};
+}
+
+QVariantList CatalogViewModel::filters()
+{
+    QVariantList out;
+    for (const CourseBrowseFilter filter :
+         {CourseBrowseFilter::all, CourseBrowseFilter::purchased, CourseBrowseFilter::notPurchased,
+          CourseBrowseFilter::inProgress, CourseBrowseFilter::completed}) {
+        out.append(QVariantMap{{QStringLiteral("value"), static_cast<int>(filter)},
+                               {QStringLiteral("label"), chipLabel(filter)}});
+    }
+    return out;
+}
+
+bool CatalogViewModel::loading() const
+{
+    return m_catalog && !m_catalog->hasValue() && !m_catalog->error();
+}
+
+QString CatalogViewModel::errorText() const
+{
+    return m_catalog ? m_catalog->error().value_or(QString()) : QString();
+}
+
+QString CatalogViewModel::emptyMessage() const
+{
+    if (m_searchText.trimmed().isEmpty() && m_filter == All) {
+        return QStringLiteral("هنوز دورهای وجود ندارد.");
+    }
+    return QStringLiteral("نتیجهای برای این جستجو پیدا نشد.");
+}
+
+QString CatalogViewModel::emptyIcon() const
+{
+    return m_searchText.trimmed().isEmpty() && m_filter == All ? QStringLiteral("book") : QStringLiteral("search-off");
+}
+
+void CatalogViewModel::selectFilter(Filter filter)
+{
+    setFilter(filter);
+    emit filterSelected(filter);
+}
+
+void CatalogViewModel::resetFilter()
+{
+    selectFilter(All);
+}
+
+void CatalogViewModel::openCourse(qint64 courseId)
+{
+    emit navigateRequested(QStringLiteral("/courses/%1").arg(courseId));
+}
+
+void CatalogViewModel::listArrived()
+{
+    if (m_catalog && m_catalog->texts() != m_texts) {
+        m_texts = m_catalog->texts();
+        m_search = CourseSearch(m_texts);
+        refilter();
+    }
+    emit stateChanged();
+}
+
+void CatalogViewModel::refilter()
+{
+    if (!m_catalog || !m_texts) {
+        return;
+    }
+    const QList<Course> &all = m_catalog->courses();
+    QList<qsizetype> rows = m_search.matching(m_searchText);
+    const auto filter = static_cast<CourseBrowseFilter>(m_filter);
+    if (filter != CourseBrowseFilter::all) {
+        rows.removeIf([&](qsizetype row) { return !CourseBrowse::matchesFilter(all.at(row), filter); });
+    }
+    m_model.show(all, std::move(rows));
+    emit listChanged();
+}
+
+} // namespace lms

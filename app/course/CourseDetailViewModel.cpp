@@ -1,0 +1,486 @@
+#include "course/CourseDetailViewModel.h"
+
+#include "api/ApiMessages.h"
+#include "course/CourseTexts.h"
+#include "formats/TomanFormat.h"
+#include "kit/UiKitText.h"
+#include "repository/LmsRepository.h"
+#include "resources/PageResources.h"
+#include "session/AppContainer.h"
+#include "session/SessionNotifier.h"
+#include "storage/JsonCacheStore.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace lms {
+
+Q_LOGGING_CATEGORY(lcCoursePage, "lms.course")
+
+namespace {
+
+QVariantMap toVariantMap(const Json &json)
+{
+    const std::string text = json.dump();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).toVariant().toMap();
+}
+
+QVariantMap lessonRow(const Lesson &lesson, const Course &course)
+{
+    const bool playable = lesson.isPlayable();
+    const bool completed = lesson.isCompleted;
+    return {
+        {QStringLiteral("id"), lesson.id},
+        {QStringLiteral("title"), lesson.title},
+        {QStringLiteral("sortOrder"), lesson.sortOrder},
+        {QStringLiteral("coverUrl"), lesson.coverUrl.value_or(QString())},
+        {QStringLiteral("playable"), playable},
+        {QStringLiteral("locked"), CourseTexts::isLocked(lesson)},
+        {QStringLiteral("instalmentLocked"), CourseTexts::isInstalmentLocked(lesson)},
+        {QStringLiteral("completed"), completed},
+        {QStringLiteral("progressPercent"), lesson.progressPercent},
+        {QStringLiteral("showsProgress"), !completed && lesson.progressPercent > 0},
+        {QStringLiteral("subtitle"), CourseTexts::lessonSubtitle(lesson, course.hasPurchase)},
+        {QStringLiteral("bookmarked"), course.bookmarkedLessonIds.contains(lesson.id)},
+        {QStringLiteral("description"), lesson.description.trimmed()},
+        {QStringLiteral("record"), toVariantMap(lesson.toJson())},
+    };
+}
+
+} // namespace
+
+CourseDetailViewModel::CourseDetailViewModel(AppContainer &container, PageResources &resources, qint64 courseId,
+                                             std::optional<qint64> lessonId, std::optional<qint64> startSeconds,
+                                             QObject *parent)
+    : QObject(parent), m_container(container), m_resources(&resources), m_courseId(courseId), m_lessonInput(lessonId),
+      m_startSeconds(startSeconds)
+{
+    // Created with the page: the first load starts at once.
+    reload();
+}
+
+void CourseDetailViewModel::startLogged(QCoro::Task<void> &&task, const char *what)
+{
+    auto run = [](QCoro::Task<void> started, const char *name) -> QCoro::Task<void> {
+        try {
+            co_await started;
+        } catch (const std::exception &e) {
+            qCWarning(lcCoursePage) << name << "failed:" << e.what();
+        }
+    };
+    run(std::move(task), what);
+}
+
+QVariantMap CourseDetailViewModel::courseMap() const
+{
+    return m_course ? toVariantMap(m_course->toJson()) : QVariantMap();
+}
+
+QString CourseDetailViewModel::metaLine() const
+{
+    return m_course ? CourseTexts::heroMetaLine(*m_course) : QString();
+}
+
+QVariantMap CourseDetailViewModel::price() const
+{
+    if (!m_course) {
+        return {};
+    }
+    const bool counts = m_couponQuote && m_couponQuote->valid;
+    const qint64 payable = counts ? m_couponQuote->payableToman : m_course->priceToman;
+    QVariantMap out;
+    out[QStringLiteral("original")] = counts ? TomanFormat::labeled(m_couponQuote->originalAmountToman) : QString();
+    out[QStringLiteral("payable")]
+        = payable == 0 ? QStringLiteral("رایگان با کد تخفیف") : TomanFormat::labeled(payable);
+    out[QStringLiteral("discount")] = counts && m_couponQuote->discountToman > 0
+        ? QStringLiteral("تخفیف ") + TomanFormat::labeled(m_couponQuote->discountToman)
+        : QString();
+    return out;
+}
+
+QVariantList CourseDetailViewModel::fasls() const
+{
+    QVariantList out;
+    if (!m_course) {
+        return out;
+    }
+    for (const Fasl &fasl : m_course->fasls) {
+        QVariantList lessons;
+        qsizetype completed = 0;
+        for (const Lesson &lesson : fasl.lessons) {
+            lessons.append(lessonRow(lesson, *m_course));
+            completed += lesson.isCompleted ? 1 : 0;
+        }
+        out.append(QVariantMap{
+            {QStringLiteral("id"), fasl.id},
+            {QStringLiteral("heading"), QStringLiteral("فصل %1: %2").arg(fasl.sortOrder).arg(fasl.title)},
+            {QStringLiteral("counter"),
+             fasl.lessons.isEmpty() ? QString() : QStringLiteral("%1/%2").arg(completed).arg(fasl.lessons.size())},
+            {QStringLiteral("bookmarked"), m_course->bookmarkedFaslIds.contains(fasl.id)},
+            {QStringLiteral("description"), fasl.description.trimmed()},
+            {QStringLiteral("lessons"), lessons},
+        });
+    }
+    return out;
+}
+
+QString CourseDetailViewModel::statusTone() const
+{
+    if (m_statusMessage == QStringLiteral("پرداختشده")) {
+        return QStringLiteral("paid");
+    }
+    if (m_statusMessage == QStringLiteral("پرداخت ناموفق")) {
+        return QStringLiteral("failed");
+    }
+    return QStringLiteral("pending");
+}
+
+QVariantMap CourseDetailViewModel::paymentMethodsMap() const
+{
+    // No answer yet reads as: gateway on, bank transfer off.
+    const PublicPaymentMethods methods = m_paymentMethods.value_or(PublicPaymentMethods{true, false, {}, {}});
+    return {{QStringLiteral("gateway"), methods.zarinpalEnabled},
+            {QStringLiteral("bankTransfer"), methods.shebaEnabled},
+            {QStringLiteral("sheba"), methods.sheba},
+            {QStringLiteral("shebaName"), methods.shebaName}};
+}
+
+void CourseDetailViewModel::reload()
+{
+    startLogged(reloadTask(), "course reload");
+}
+
+QCoro::Task<void> CourseDetailViewModel::reloadTask()
+{
+    QPointer<CourseDetailViewModel> self(this);
+    const qint64 courseId = m_courseId;
+    std::exception_ptr failure;
+    try {
+        const std::optional<Json> cached
+            = co_await JsonCacheStore::instance().readMap(QStringLiteral("course_%1").arg(courseId));
+        if (!self) {
+            co_return;
+        }
+        if (cached && !m_course) {
+            const auto data = cached->find("data");
+            if (data != cached->end() && data->is_object()) {
+                try {
+                    show(Course::fromJson(*data));
+                } catch (const std::exception &e) {
+                    qCWarning(lcCoursePage) << "cached course unreadable:" << e.what();
+                }
+            }
+        }
+        CachedItemResult<Course> answer = co_await m_container.repository().courseDetailCached(courseId);
+        if (!self) {
+            co_return;
+        }
+        m_loadError.reset();
+        show(std::move(answer.item));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        if (!m_course) {
+            m_loadError = ApiMessages::messageFrom(failure);
+            emit changed();
+        }
+        co_return;
+    }
+    try {
+        PublicPaymentMethods methods = co_await m_container.repository().paymentMethods();
+        if (!self) {
+            co_return;
+        }
+        m_paymentMethods = methods;
+        emit changed();
+    } catch (const std::exception &e) {
+        qCInfo(lcCoursePage) << "payment methods unavailable:" << e.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (m_resources) {
+        m_resources->invalidateMyCourses();
+        m_resources->invalidateCatalog();
+    }
+}
+
+void CourseDetailViewModel::show(Course course)
+{
+    const QString oldTitle = m_course ? m_course->title : QString();
+    const bool first = !m_course;
+    m_course = std::move(course);
+    emit courseChanged();
+    emit changed();
+    if (first || m_course->title != oldTitle) {
+        scheduleHeading();
+    }
+    if (first) {
+        tryAutoOpen();
+    }
+}
+
+void CourseDetailViewModel::scheduleHeading()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_left) {
+            return;
+        }
+        const QString heading = m_course ? m_course->title.trimmed() : QString();
+        if (heading != m_heading) {
+            m_heading = heading;
+            emit headingChanged();
+        }
+    });
+}
+
+void CourseDetailViewModel::leave()
+{
+    m_left = true;
+    if (!m_heading.isEmpty()) {
+        m_heading.clear();
+        emit headingChanged();
+    }
+}
+
+void CourseDetailViewModel::tryAutoOpen()
+{
+    if (m_autoOpenTried || !m_lessonInput || !m_course) {
+        return;
+    }
+    // The attempt belongs to the first course shown; later reloads never open the player.
+    m_autoOpenTried = true;
+    const std::optional<Lesson> lesson = m_course->lessonById(*m_lessonInput);
+    if (!lesson || !lesson->hasVideo || !lesson->isUnlocked) {
+        return;
+    }
+    m_autoOpenDone = true;
+    const std::optional<qint64> seek = m_startSeconds;
+    QTimer::singleShot(0, this, [this, lesson = *lesson, seek] { openPlayer(lesson, seek); });
+}
+
+std::optional<QVariantMap> CourseDetailViewModel::playerInputs(const Lesson &lesson,
+                                                               std::optional<qint64> seekSeconds) const
+{
+    const SessionState &session = m_container.session().state();
+    if (!m_course || !session.user) {
+        return std::nullopt;
+    }
+    QVariantMap inputs{
+        {QStringLiteral("lessonId"), lesson.id},
+        {QStringLiteral("courseId"), m_course->id},
+        {QStringLiteral("lesson"), toVariantMap(lesson.toJson())},
+        {QStringLiteral("course"), toVariantMap(m_course->toJson())},
+        {QStringLiteral("user"),
+         QVariantMap{{QStringLiteral("id"), session.user->id},
+                     {QStringLiteral("name"), session.user->name},
+                     {QStringLiteral("phone"), session.user->phone}}},
+    };
+    if (const std::optional<Lesson> next = m_course->nextLessonAfter(lesson)) {
+        inputs[QStringLiteral("nextLessonId")] = next->id;
+        inputs[QStringLiteral("nextLesson")] = toVariantMap(next->toJson());
+    }
+    if (seekSeconds) {
+        inputs[QStringLiteral("seekSeconds")] = *seekSeconds;
+    }
+    return inputs;
+}
+
+void CourseDetailViewModel::openPlayer(const Lesson &lesson, std::optional<qint64> seekSeconds)
+{
+    if (m_left) {
+        return;
+    }
+    if (const auto inputs = playerInputs(lesson, seekSeconds)) {
+        emit openPlayerRequested(*inputs);
+    }
+}
+
+void CourseDetailViewModel::openLesson(qint64 lessonId)
+{
+    if (!m_course) {
+        return;
+    }
+    const std::optional<Lesson> lesson = m_course->lessonById(lessonId);
+    if (lesson && lesson->isPlayable()) {
+        openPlayer(*lesson);
+    }
+}
+
+void CourseDetailViewModel::playPrimary()
+{
+    if (!m_course) {
+        return;
+    }
+    if (const std::optional<Lesson> lesson = m_course->primaryActionLesson()) {
+        openPlayer(*lesson);
+    }
+}
+
+void CourseDetailViewModel::toggleLessonBookmark(qint64 lessonId)
+{
+    startLogged(toggleLessonBookmarkTask(lessonId), "lesson bookmark");
+}
+
+void CourseDetailViewModel::toggleFaslBookmark(qint64 faslId)
+{
+    startLogged(toggleFaslBookmarkTask(faslId), "chapter bookmark");
+}
+
+QCoro::Task<void> CourseDetailViewModel::toggleLessonBookmarkTask(qint64 lessonId)
+{
+    if (!m_course) {
+        co_return;
+    }
+    const std::optional<Lesson> lesson = m_course->lessonById(lessonId);
+    if (!lesson) {
+        co_return;
+    }
+    const bool bookmarked = m_course->bookmarkedLessonIds.contains(lessonId);
+    co_await toggleBookmark(QStringLiteral("lesson"), lessonId, lesson->faslId, bookmarked);
+}
+
+QCoro::Task<void> CourseDetailViewModel::toggleFaslBookmarkTask(qint64 faslId)
+{
+    if (!m_course) {
+        co_return;
+    }
+    const bool bookmarked = m_course->bookmarkedFaslIds.contains(faslId);
+    co_await toggleBookmark(QStringLiteral("fasl"), faslId, faslId, bookmarked);
+}
+
+QCoro::Task<void> CourseDetailViewModel::toggleBookmark(QString kind, qint64 id, std::optional<qint64> faslId,
+                                                        bool bookmarked)
+{
+    QPointer<CourseDetailViewModel> self(this);
+    const bool isLesson = kind == QLatin1String("lesson");
+    const std::optional<qint64> lessonId = isLesson ? std::optional<qint64>(id) : std::nullopt;
+    std::exception_ptr failure;
+    try {
+        LmsRepository &repository = m_container.repository();
+        if (bookmarked) {
+            co_await repository.removeBookmark(kind, isLesson ? std::nullopt : faslId, lessonId);
+        } else {
+            co_await repository.saveBookmark(kind, faslId, lessonId);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        m_loadError = ApiMessages::messageFrom(failure);
+        emit changed();
+        co_return;
+    }
+    co_await reloadTask();
+}
+
+void CourseDetailViewModel::applicationBecameActive()
+{
+    startLogged(resumeCheck(), "resume check");
+}
+
+QCoro::Task<void> CourseDetailViewModel::resumeCheck()
+{
+    QPointer<CourseDetailViewModel> self(this);
+    if (m_pendingPurchaseId) {
+        std::optional<QString> status;
+        try {
+            status = co_await m_container.repository().paymentStatus(*m_pendingPurchaseId);
+        } catch (const std::exception &e) {
+            qCInfo(lcCoursePage) << "payment status unavailable:" << e.what();
+        }
+        if (!self) {
+            co_return;
+        }
+        if (status == QStringLiteral("paid")) {
+            co_await afterPaidSuccess();
+            co_return;
+        }
+        if (status == QStringLiteral("failed")) {
+            m_statusMessage = QStringLiteral("پرداخت ناموفق");
+            m_pendingPurchaseId.reset();
+            emit changed();
+        }
+    }
+    co_await reloadTask();
+}
+
+QCoro::Task<void> CourseDetailViewModel::afterPaidSuccess()
+{
+    QPointer<CourseDetailViewModel> self(this);
+    m_statusMessage = QStringLiteral("پرداختشده");
+    m_pendingPurchaseId.reset();
+    emit changed();
+    if (m_resources) {
+        m_resources->invalidateMyPurchases();
+    }
+    co_await reloadTask();
+    if (self && m_course && m_course->hasPurchase) {
+        emit callBookingPromptRequested(m_courseId);
+    }
+}
+
+void CourseDetailViewModel::requestContact()
+{
+    auto run = [](QPointer<CourseDetailViewModel> self) -> QCoro::Task<void> {
+        try {
+            const ContactInfo info = co_await self->m_container.repository().publicContact();
+            if (!self) {
+                co_return;
+            }
+            self->m_contact = {
+                {QStringLiteral("loaded"), true},
+                {QStringLiteral("telegramId"), info.telegramId.value_or(QString())},
+                {QStringLiteral("telegramUrl"), info.telegramUrl.value_or(QString())},
+                {QStringLiteral("whatsappPhone"), info.whatsappPhone.value_or(QString())},
+                {QStringLiteral("whatsappUrl"), info.whatsappUrl.value_or(QString())},
+                {QStringLiteral("phone"), info.phone.value_or(QString())},
+            };
+            emit self->contactChanged();
+        } catch (const std::exception &e) {
+            // The box keeps its plain sentence.
+            qCInfo(lcCoursePage) << "contact unavailable:" << e.what();
+        }
+    };
+    run(this);
+}
+
+void CourseDetailViewModel::goToPayments()
+{
+    emit navigateRequested(QStringLiteral("/payments"));
+}
+
+void CourseDetailViewModel::setPendingPurchaseId(std::optional<qint64> purchaseId)
+{
+    m_pendingPurchaseId = purchaseId;
+}
+
+void CourseDetailViewModel::setCouponQuote(std::optional<CouponQuote> quote)
+{
+    m_couponQuote = std::move(quote);
+    emit changed();
+}
+
+void CourseDetailViewModel::setStatusMessage(std::optional<QString> message)
+{
+    m_statusMessage = std::move(message);
+    emit changed();
+}
+
+void CourseDetailViewModel::setBusy(bool busy)
+{
+    if (busy != m_busy) {
+        m_busy = busy;
+        emit changed();
+    }
+}
+
+} // namespace lms

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "records/Course.h"
+#include "records/PurchaseRecords.h"
+#include "startup/AppExport.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace lms {
+
+class AppContainer;
+class PageResources;
+
+// The page of one course: shows the cached copy at once, refreshes it from the server, opens
+// lessons in the player, toggles chapter and lesson bookmarks and follows a paid purchase.
+// The shell shows `heading` while the page lives (cleared by `leave()`), pushes the player
+// on `openPlayerRequested` and calls `reload()` when the player closes.
+class LMS_APP_EXPORT CourseDetailViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application for a course page")
+
+    Q_PROPERTY(qint64 courseId READ courseId CONSTANT)
+    Q_PROPERTY(bool hasCourse READ hasCourse NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(QVariantMap course READ courseMap NOTIFY courseChanged)
+    Q_PROPERTY(QString title READ title NOTIFY courseChanged)
+    Q_PROPERTY(QString description READ description NOTIFY courseChanged)
+    Q_PROPERTY(QString metaLine READ metaLine NOTIFY courseChanged)
+    Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY courseChanged)
+    Q_PROPERTY(bool owned READ owned NOTIFY courseChanged)
+    Q_PROPERTY(QVariantMap price READ price NOTIFY changed)
+    Q_PROPERTY(QVariantList fasls READ fasls NOTIFY courseChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
+    Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QVariantMap paymentMethods READ paymentMethodsMap NOTIFY changed)
+    Q_PROPERTY(QVariantMap contact READ contact NOTIFY contactChanged)
+    Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
+
+public:
+    CourseDetailViewModel(AppContainer &container, PageResources &resources, qint64 courseId,
+                          std::optional<qint64> lessonId = std::nullopt,
+                          std::optional<qint64> startSeconds = std::nullopt, QObject *parent = nullptr);
+
+    [[nodiscard]] qint64 courseId() const { return m_courseId; }
+    [[nodiscard]] bool hasCourse() const { return m_course.has_value(); }
+    [[nodiscard]] bool loading() const { return !m_course && !m_loadError; }
+    [[nodiscard]] QString loadError() const { return m_loadError.value_or(QString()); }
+    [[nodiscard]] const std::optional<Course> &course() const { return m_course; }
+    [[nodiscard]] QVariantMap courseMap() const;
+    [[nodiscard]] QString title() const { return m_course ? m_course->title : QString(); }
+    [[nodiscard]] QString description() const { return m_course ? m_course->description : QString(); }
+    [[nodiscard]] QString metaLine() const;
+    [[nodiscard]] QString coverUrl() const { return m_course ? m_course->coverUrl.value_or(QString()) : QString(); }
+    [[nodiscard]] bool owned() const { return m_course && m_course->hasPurchase; }
+    // {original: struck-through full price or "", payable, discount: line or ""}
+    [[nodiscard]] QVariantMap price() const;
+    // Chapters with their lesson rows, everything the outline shows.
+    [[nodiscard]] QVariantList fasls() const;
+    [[nodiscard]] QString statusMessage() const { return m_statusMessage.value_or(QString()); }
+    // "paid", "failed" or "pending": the colour of the status line.
+    [[nodiscard]] QString statusTone() const;
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] const std::optional<PublicPaymentMethods> &paymentMethods() const { return m_paymentMethods; }
+    [[nodiscard]] QVariantMap paymentMethodsMap() const;
+    // {loaded, telegramUrl, whatsappUrl, phone, ...}; loaded false until the answer.
+    [[nodiscard]] QVariantMap contact() const { return m_contact; }
+    [[nodiscard]] QString heading() const { return m_heading; }
+    [[nodiscard]] const std::optional<CouponQuote> &couponQuote() const { return m_couponQuote; }
+    [[nodiscard]] std::optional<qint64> pendingPurchaseId() const { return m_pendingPurchaseId; }
+    [[nodiscard]] bool autoOpenDone() const { return m_autoOpenDone; }
+
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void openLesson(qint64 lessonId);
+    Q_INVOKABLE void playPrimary();
+    Q_INVOKABLE void toggleLessonBookmark(qint64 lessonId);
+    Q_INVOKABLE void toggleFaslBookmark(qint64 faslId);
+    // The application became active again (also at the first build while active).
+    Q_INVOKABLE void applicationBecameActive();
+    Q_INVOKABLE void requestContact();
+    Q_INVOKABLE void goToPayments();
+    // The page goes away: the shell heading returns to its fixed text.
+    Q_INVOKABLE void leave();
+
+    QCoro::Task<void> reloadTask();
+    QCoro::Task<void> toggleLessonBookmarkTask(qint64 lessonId);
+    QCoro::Task<void> toggleFaslBookmarkTask(qint64 faslId);
+    QCoro::Task<void> resumeCheck();
+    // The checkout's news that the server reports the course paid.
+    QCoro::Task<void> afterPaidSuccess();
+    // The player's inputs for `lesson`, or none when no course is shown or nobody is signed in.
+    [[nodiscard]] std::optional<QVariantMap> playerInputs(const Lesson &lesson,
+                                                          std::optional<qint64> seekSeconds) const;
+    void openPlayer(const Lesson &lesson, std::optional<qint64> seekSeconds = std::nullopt);
+
+    // Checkout state written by the checkout.
+    void setPendingPurchaseId(std::optional<qint64> purchaseId);
+    void setCouponQuote(std::optional<CouponQuote> quote);
+    void setStatusMessage(std::optional<QString> message);
+    void setBusy(bool busy);
+
+signals:
+    // The page state (loading, errors, status, checkout).
+    void changed();
+    // The course on screen: everything the outline draws from it.
+    void courseChanged();
+    void contactChanged();
+    void headingChanged();
+    // {lessonId, courseId, lesson, course, nextLessonId?, nextLesson?, user, seekSeconds?}
+    void openPlayerRequested(const QVariantMap &inputs);
+    void navigateRequested(const QString &location);
+    // After a paid purchase of a course now owned: ask whether to pick the instructor call.
+    void callBookingPromptRequested(qint64 courseId);
+
+private:
+    void show(Course course);
+    void tryAutoOpen();
+    void scheduleHeading();
+    QCoro::Task<void> toggleBookmark(QString kind, qint64 id, std::optional<qint64> faslId, bool bookmarked);
+    static void startLogged(QCoro::Task<void> &&task, const char *what);
+
+    AppContainer &m_container;
+    QPointer<PageResources> m_resources;
+    qint64 m_courseId;
+    std::optional<qint64> m_lessonInput;
+    std::optional<qint64> m_startSeconds;
+    std::optional<Course> m_course;
+    std::optional<QString> m_loadError;
+    std::optional<QString> m_statusMessage;
+    std::optional<PublicPaymentMethods> m_paymentMethods;
+    std::optional<CouponQuote> m_couponQuote;
+    std::optional<qint64> m_pendingPurchaseId;
+    QVariantMap m_contact;
+    QString m_heading;
+    bool m_busy = false;
+    bool m_autoOpenTried = false;
+    bool m_autoOpenDone = false;
+    bool m_left = false;
+};
+
+} // namespace lms

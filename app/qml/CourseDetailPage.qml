@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnik.App
+import Tarnik.Ui
+
+// The page of one course inside the shell. The shell shows `model.heading`, pushes the player
+// on `model.openPlayerRequested` (and calls `model.reload()` when it closes), the PDF viewer on
+// `openPdfRequested`, and follows `model.navigateRequested`.
+Item {
+    id: page
+    required property CourseDetailViewModel model
+    required property AppServices services
+    // The checkout section for a course not owned yet.
+    property Component checkout: null
+
+    signal openPdfRequested(var inputs)
+
+    Component.onCompleted: {
+        // The first build while the window is active counts as a return to the application.
+        if (Qt.application.state === Qt.ApplicationActive)
+            page.model.applicationBecameActive()
+    }
+    Component.onDestruction: page.model.leave()
+
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (Qt.application.state === Qt.ApplicationActive)
+                page.model.applicationBecameActive()
+        }
+    }
+    Connections {
+        target: page.model
+        function onCallBookingPromptRequested(courseId) { prompt.promptCallBookingAfterPurchase(courseId) }
+    }
+
+    PageBodyLoading {
+        anchors.centerIn: parent
+        visible: page.model.loading
+    }
+    AppErrorText {
+        anchors.fill: parent
+        anchors.margins: 24
+        visible: !page.model.hasCourse && page.model.loadError.length > 0
+        message: page.model.loadError
+    }
+    Loader {
+        anchors.fill: parent
+        active: page.model.hasCourse
+        sourceComponent: CourseOutline {
+            model: page.model
+            services: page.services
+            checkout: page.checkout
+            snack: snackBar
+            openPdfAction: (inputs) => page.openPdfRequested(inputs)
+        }
+    }
+
+    CallBookingPrompt {
+        id: prompt
+        services: page.services
+        snack: snackBar
+    }
+    LmsSnackBar { id: snackBar }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tarnik.Ui
+
+// A round icon button with a tooltip that is also its accessible name.
+ToolButton {
+    id: root
+    property string iconName
+    property color iconColor: LmsTheme.text
+    property real iconSize: 22
+    property string tip
+
+    implicitWidth: 40
+    implicitHeight: 40
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    Accessible.name: tip
+    Accessible.role: Accessible.Button
+    ToolTip.visible: tip.length > 0 && (hovered || visualFocus)
+    ToolTip.text: tip
+    ToolTip.delay: 400
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    contentItem: Item {
+        PageIcon {
+            anchors.centerIn: parent
+            name: root.iconName
+            size: root.iconSize
+            color: root.enabled ? root.iconColor : LmsTheme.outline
+        }
+    }
+    background: Rectangle {
+        radius: width / 2
+        color: root.down ? Qt.rgba(0, 0, 0, 0.10) : root.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
+        border.width: root.visualFocus ? 2 : 0
+        border.color: LmsTheme.primary
+    }
+}

@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Shapes
+import Tarnik.Ui
+
+// The course pages' icons on the kit's 24-unit grid; names the kit already draws go to LmsIcon.
+Item {
+    id: root
+    property string name: "image"
+    property real size: 24
+    property color color: LmsTheme.text
+    property real strokeWidth: 1.8
+
+    implicitWidth: size
+    implicitHeight: size
+    width: size
+    height: size
+    Accessible.ignored: true
+
+    readonly property var _shapes: ({
+        "search-off": ["M 15.5 10.5 A 5 5 0 1 1 5.5 10.5 A 5 5 0 1 1 15.5 10.5 Z", "M 14.2 14.2 L 20 20", "M 3.5 3.5 L 20.5 20.5", ""],
+        "chevron-left": ["M 14.5 6 L 8.5 12 L 14.5 18", "", "", ""],
+        "expand": ["M 6 9.5 L 12 15.5 L 18 9.5", "", "", ""],
+        "bookmark": ["M 6.5 3.5 H 17.5 V 20.5 L 12 16.5 L 6.5 20.5 Z", "", "", ""],
+        "bookmark-filled": ["", "", "", "M 6.5 3.5 H 17.5 V 20.5 L 12 16.5 L 6.5 20.5 Z"],
+        "payments": ["M 4 6 H 20 A 1.5 1.5 0 0 1 21.5 7.5 V 16.5 A 1.5 1.5 0 0 1 20 18 H 4 A 1.5 1.5 0 0 1 2.5 16.5 V 7.5 A 1.5 1.5 0 0 1 4 6 Z",
+                     "M 2.5 10 H 21.5", "M 6 14.5 H 10", ""],
+        "pdf": ["M 6 3 H 14 L 19 8 V 20 A 1 1 0 0 1 18 21 H 6 A 1 1 0 0 1 5 20 V 4 A 1 1 0 0 1 6 3 Z", "M 14 3 V 8 H 19",
+                "M 8.5 13 H 15.5 M 8.5 16.5 H 13", ""],
+        "eye": ["M 2.5 12 C 5 7 8.5 5 12 5 C 15.5 5 19 7 21.5 12 C 19 17 15.5 19 12 19 C 8.5 19 5 17 2.5 12 Z",
+                "M 15 12 A 3 3 0 1 1 9 12 A 3 3 0 1 1 15 12 Z", "", ""],
+        "download": ["M 12 4 V 15", "M 7.5 10.5 L 12 15 L 16.5 10.5", "M 5 19.5 H 19", ""],
+        "calendar-check": ["M 5 5 H 19 A 1.5 1.5 0 0 1 20.5 6.5 V 19 A 1.5 1.5 0 0 1 19 20.5 H 5 A 1.5 1.5 0 0 1 3.5 19 V 6.5 A 1.5 1.5 0 0 1 5 5 Z",
+                           "M 3.5 9.5 H 20.5 M 8 3 V 6.5 M 16 3 V 6.5", "M 9 14.5 L 11 16.5 L 15 12.5", ""],
+        "zoom-in": ["M 16 10.5 A 5.5 5.5 0 1 1 5 10.5 A 5.5 5.5 0 1 1 16 10.5 Z", "M 14.5 14.5 L 20 20", "M 8 10.5 H 13 M 10.5 8 V 13", ""],
+        "zoom-out": ["M 16 10.5 A 5.5 5.5 0 1 1 5 10.5 A 5.5 5.5 0 1 1 16 10.5 Z", "M 14.5 14.5 L 20 20", "M 8 10.5 H 13", ""],
+        "arrow-up": ["M 12 19 V 5", "M 6.5 10.5 L 12 5 L 17.5 10.5", "", ""],
+        "arrow-down": ["M 12 5 V 19", "M 6.5 13.5 L 12 19 L 17.5 13.5", "", ""],
+        "find-in-page": ["M 6 3 H 14 L 19 8 V 20 A 1 1 0 0 1 18 21 H 6 A 1 1 0 0 1 5 20 V 4 A 1 1 0 0 1 6 3 Z", "M 14 3 V 8 H 19",
+                         "M 13.5 13.5 A 2.5 2.5 0 1 1 8.5 13.5 A 2.5 2.5 0 1 1 13.5 13.5 Z M 12.8 15.3 L 15 17.5", ""]
+    })
+    readonly property bool _own: _shapes[name] !== undefined
+    readonly property var _paths: _own ? _shapes[name] : ["", "", "", ""]
+
+    LmsIcon {
+        anchors.fill: parent
+        visible: !root._own
+        name: root.name
+        size: root.size
+        color: root.color
+        strokeWidth: root.strokeWidth
+    }
+
+    Item {
+        anchors.fill: parent
+        visible: root._own
+        layer.enabled: true
+        layer.samples: 4
+        layer.smooth: true
+
+        Shape {
+            width: 24
+            height: 24
+            scale: root.size / 24
+            transformOrigin: Item.TopLeft
+
+            ShapePath {
+                strokeColor: root.color
+                strokeWidth: root.strokeWidth
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+                PathSvg { path: root._paths[0] }
+            }
+            ShapePath {
+                strokeColor: root.color
+                strokeWidth: root.strokeWidth
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+                PathSvg { path: root._paths[1] }
+            }
+            ShapePath {
+                strokeColor: root.color
+                strokeWidth: root.strokeWidth
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+                PathSvg { path: root._paths[2] }
+            }
+            ShapePath {
+                strokeColor: root.color
+                strokeWidth: root.strokeWidth * 0.6
+                fillColor: root.color
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+                PathSvg { path: root._paths[3] }
+            }
+        }
+    }
+}

@@ -1,0 +1,270 @@
+// The catalogue and a course page in a right-to-left window at two widths, with the real
+// embedded server's courses. Writes PNGs for a person to look at when LMS_SCREENSHOT_DIR is set.
+#include "ClientAgainstServer.h"
+#include "CourseTestSupport.h"
+#include "callbooking/CourseCallBookingViewModel.h"
+#include "catalog/CatalogViewModel.h"
+#include "course/CourseDetailViewModel.h"
+#include "pdf/CoursePdfViewerViewModel.h"
+#include "startup/AppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTest>
+
+#include <memory>
+
+using namespace lms;
+
+namespace {
+
+const char *const kWindow = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Tarnik.App
+import Tarnik.Ui
+
+ApplicationWindow {
+    id: window
+    required property AppServices services
+    required property string pageName
+    required property int courseId
+    visible: true
+    height: 900
+    color: LmsTheme.pageBackground
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+    font: LmsTheme.bodyMedium
+
+    Loader {
+        anchors.fill: parent
+        anchors.margins: 16
+        sourceComponent: window.pageName === "catalog" ? catalog : window.pageName === "reader" ? reader : course
+    }
+    Component {
+        id: catalog
+        CatalogPage { model: window.services.newCatalogViewModel(this) }
+    }
+    Component {
+        id: reader
+        CoursePdfViewerPage {
+            model: window.services.newCoursePdfViewerViewModel(this, {
+                courseId: 1, documentId: window.courseId, title: "جزوهٔ فصل اول", viewOnly: true })
+        }
+    }
+    Component {
+        id: course
+        CourseDetailPage {
+            services: window.services
+            model: window.services.newCourseDetailViewModel(this, window.courseId, null, null)
+        }
+    }
+}
+)";
+
+class CoursePagesLookTest : public test::ClientAgainstServer {
+protected:
+    void SetUp() override
+    {
+        ClientAgainstServer::SetUp();
+        signIn();
+        const QDir fonts(QStringLiteral(LMS_SOURCE_DIR "/assets/fonts"));
+        for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+            QFontDatabase::addApplicationFont(fonts.filePath(file));
+        }
+        QGuiApplication::setFont(QFont(QStringLiteral("Vazirmatn")));
+        // Covers come from the same server, whose CA the plain image client must trust too.
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(QSslCertificate::fromPath(server->caFile(), QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(ssl);
+        services = std::make_unique<AppServices>(*container);
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral(LMS_QML_DIR));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        engine.reset();
+        services.reset();
+        ClientAgainstServer::TearDown();
+    }
+
+    QQuickWindow *show(const QString &pageName, int width, int courseId = 0)
+    {
+        window.reset();
+        QQmlComponent component(engine.get());
+        component.setData(kWindow, QUrl(QStringLiteral("file:///course-pages-test/Window.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        QObject *made
+            = component.createWithInitialProperties({{QStringLiteral("services"), QVariant::fromValue(services.get())},
+                                                     {QStringLiteral("pageName"), pageName},
+                                                     {QStringLiteral("courseId"), courseId}});
+        EXPECT_NE(made, nullptr) << component.errorString().toStdString();
+        window.reset(qobject_cast<QQuickWindow *>(made));
+        if (window) {
+            window->resize(width, 900);
+        }
+        return window.get();
+    }
+
+    template <typename T> T *pageModel()
+    {
+        const QList<T *> found = window->findChildren<T *>();
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    void save(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("LMS_SCREENSHOT_DIR");
+        if (dir.isEmpty()) {
+            return;
+        }
+        QTest::qWait(700); // entrance animations and remote covers
+        QDir().mkpath(dir);
+        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    static QStringList visibleTexts(QQuickItem *item)
+    {
+        QStringList texts;
+        if (item == nullptr || !item->isVisible()) {
+            return texts;
+        }
+        const QVariant text = item->property("text");
+        if (text.isValid() && item->inherits("QQuickText")) {
+            texts << text.toString();
+        }
+        for (QQuickItem *child : item->childItems()) {
+            texts << visibleTexts(child);
+        }
+        return texts;
+    }
+
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+} // namespace
+
+TEST_F(CoursePagesLookTest, CatalogueAtTwoWidths)
+{
+    for (const int width : {650, 900}) {
+        QQuickWindow *shown = show(QStringLiteral("catalog"), width);
+        ASSERT_NE(shown, nullptr);
+        auto *catalog = pageModel<CatalogViewModel>();
+        ASSERT_NE(catalog, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return !catalog->loading() && !catalog->empty(); }));
+        QTest::qWait(50);
+        const QStringList texts = visibleTexts(shown->contentItem());
+        EXPECT_TRUE(texts.contains(QStringLiteral("همه")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("خرید این دوره")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("ادامه یادگیری")));
+        save(QStringLiteral("catalog-%1").arg(width));
+    }
+}
+
+TEST_F(CoursePagesLookTest, CoursePagesAtTwoWidths)
+{
+    for (const int courseId : {1, 3}) {
+        for (const int width : {650, 900}) {
+            QQuickWindow *shown = show(QStringLiteral("course"), width, courseId);
+            ASSERT_NE(shown, nullptr);
+            auto *page = pageModel<CourseDetailViewModel>();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(test::waitUntil([&] { return page->hasCourse() && page->paymentMethods().has_value(); }));
+            QTest::qWait(300);
+            const QStringList texts = visibleTexts(shown->contentItem());
+            EXPECT_TRUE(texts.contains(page->title()));
+            if (courseId == 1) {
+                EXPECT_TRUE(texts.contains(QStringLiteral("فایلهای PDF دوره")));
+                EXPECT_TRUE(texts.contains(QStringLiteral("پیشرفت دوره")));
+            } else {
+                EXPECT_FALSE(texts.contains(QStringLiteral("فایلهای PDF دوره")));
+            }
+            save(QStringLiteral("course-%1-%2").arg(courseId).arg(width));
+        }
+    }
+}
+
+TEST_F(CoursePagesLookTest, PdfViewerFollowsTheKeys)
+{
+    QQuickWindow *shown = show(QStringLiteral("reader"), 900, 1);
+    ASSERT_NE(shown, nullptr);
+    auto *reader = pageModel<CoursePdfViewerViewModel>();
+    ASSERT_NE(reader, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return reader->ready(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    ASSERT_TRUE(test::waitUntil([&] { return shown->activeFocusItem() != nullptr; }));
+    EXPECT_TRUE(
+        visibleTexts(shown->contentItem()).contains(QStringLiteral("\u202A1 / %1\u202C").arg(reader->pageCount())));
+    save(QStringLiteral("pdf-viewer-900"));
+    if (reader->pageCount() > 1) {
+        QTest::keyClick(shown, Qt::Key_Space);
+        EXPECT_EQ(reader->currentPage(), 2);
+        QTest::keyClick(shown, Qt::Key_Up);
+        EXPECT_EQ(reader->currentPage(), 1);
+    }
+    const qreal zoom = reader->zoom();
+    QTest::keyClick(shown, Qt::Key_Equal);
+    EXPECT_GT(reader->zoom(), zoom);
+}
+
+TEST_F(CoursePagesLookTest, HeroHeaderSwitchesLayoutAt700)
+{
+    QQmlComponent component(engine.get());
+    component.setData(R"(
+import QtQuick
+import Tarnik.App
+Item {
+    property alias narrow: narrow
+    property alias wide: wide
+    CourseHeroHeader { id: narrow; width: 699; title: "دوره"; coverUrl: "https://example.invalid/c.png" }
+    CourseHeroHeader { id: wide; width: 700; title: "دوره"; coverUrl: "https://example.invalid/c.png" }
+}
+)",
+                      QUrl(QStringLiteral("file:///course-pages-test/Hero.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root);
+    auto *narrow = root->property("narrow").value<QQuickItem *>();
+    auto *wide = root->property("wide").value<QQuickItem *>();
+    EXPECT_FALSE(narrow->property("wide").toBool());
+    EXPECT_TRUE(wide->property("wide").toBool());
+    // Stacked, the header is taller than side by side: the cover sits above the text.
+    EXPECT_GT(narrow->implicitHeight(), wide->implicitHeight());
+}
+
+TEST_F(CoursePagesLookTest, SlotPickerOpensFromTheCallCard)
+{
+    QQuickWindow *shown = show(QStringLiteral("course"), 900, 6);
+    ASSERT_NE(shown, nullptr);
+    auto *card = pageModel<CourseCallBookingViewModel>();
+    ASSERT_TRUE(test::waitUntil([&] {
+        card = pageModel<CourseCallBookingViewModel>();
+        return card != nullptr && !card->loading();
+    }));
+    EXPECT_FALSE(card->booked());
+    QSignalSpy picker(card, &CourseCallBookingViewModel::pickerRequested);
+    card->openPicker();
+    ASSERT_TRUE(test::waitUntil([&] { return picker.count() == 1; }));
+    QTest::qWait(300);
+    // The sheet lies in the window's overlay, beside the content.
+    QQuickItem *root = shown->contentItem()->parentItem() ? shown->contentItem()->parentItem() : shown->contentItem();
+    const QStringList texts = visibleTexts(root);
+    EXPECT_TRUE(texts.contains(QStringLiteral("انتخاب ساعت (هر تماس ۱۵ دقیقه)")));
+    save(QStringLiteral("call-slot-picker-900"));
+}
