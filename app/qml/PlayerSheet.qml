@@ -186,7 +186,7 @@ Rectangle {
                         contentItem: Row {
                             spacing: 4
                             LmsIcon { name: "play"; size: 18; color: "white" }
-                            Label { text: noteTile.modelData.clock; color: "white"; font.weight: Font.ExtraBold; font.features: { "tnum": 1 } }
+                            Label { text: noteTile.modelData.clock; color: "white"; font.weight: Font.ExtraBold; }
                         }
                         onClicked: sheet.model.seekToNote(noteTile.modelData.positionSeconds)
                     }

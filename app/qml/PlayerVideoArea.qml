@@ -26,11 +26,24 @@ Rectangle {
     Component.onCompleted: forceActiveFocus()
 
     function showBar() { barShown = true; hideTimer.restart() }
+    readonly property var hostWindow: Window.window
     function toggleFullScreen() {
-        const w = Window.window
-        if (!w) return
-        w.visibility = w.visibility === Window.FullScreen ? Window.Windowed : Window.FullScreen
+        if (hostWindow)
+            hostWindow.visibility = hostWindow.visibility === Window.FullScreen ? Window.Windowed : Window.FullScreen
     }
+    component BarButton: ToolButton {
+        id: barButton
+        property string iconName
+        property string label
+        implicitWidth: 40
+        implicitHeight: 40
+        Accessible.name: label
+        ToolTip.visible: hovered
+        ToolTip.text: label
+        contentItem: LmsIcon { name: barButton.iconName; size: 28; color: "white" }
+        background: Rectangle { radius: 20; color: barButton.hovered ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
+    }
+
     Timer { id: hideTimer; interval: 3000; onTriggered: area.barShown = false }
 
     Keys.onPressed: event => {
@@ -46,7 +59,7 @@ Rectangle {
         case Qt.Key_Down: area.model.changeVolume(-5); break
         case Qt.Key_F: area.toggleFullScreen(); break
         case Qt.Key_Escape:
-            if (Window.window && Window.window.visibility === Window.FullScreen) Window.window.visibility = Window.Windowed
+            if (area.hostWindow && area.hostWindow.visibility === Window.FullScreen) area.hostWindow.visibility = Window.Windowed
             else { event.accepted = false; return }
             break
         default: event.accepted = false; return
@@ -145,7 +158,6 @@ Rectangle {
                 color: "white"
                 font.pixelSize: 12
                 font.family: LmsTheme.fontFamily
-                font.features: { "tnum": 1 }
             }
             Item { Layout.fillWidth: true }
             Repeater {
@@ -252,18 +264,5 @@ Rectangle {
                 onClicked: area.model.dismissCompletedBanner()
             }
         }
-    }
-
-    component BarButton: ToolButton {
-        id: barButton
-        property string iconName
-        property string label
-        implicitWidth: 40
-        implicitHeight: 40
-        Accessible.name: label
-        ToolTip.visible: hovered
-        ToolTip.text: label
-        contentItem: LmsIcon { name: barButton.iconName; size: 28; color: "white" }
-        background: Rectangle { radius: 20; color: barButton.hovered ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
     }
 }

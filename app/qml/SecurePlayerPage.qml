@@ -14,7 +14,7 @@ Rectangle {
     required property AppServices services
     required property var inputs
     // Run after the page has gone (the course page reloads).
-    property var onClosed: null
+    property var closedAction: null
     readonly property var model: services.newSecurePlayerPageModel(page, inputs)
     readonly property ForensicMarksState marks: services.newForensicMarks(page, inputs)
     readonly property color ink: "#0B1220"
@@ -36,8 +36,8 @@ Rectangle {
     function close() {
         if (StackView.view)
             StackView.view.pop()
-        if (typeof onClosed === "function")
-            onClosed()
+        if (typeof closedAction === "function")
+            closedAction()
     }
     function timeText(ms, durationMs) {
         const total = Math.max(0, Math.floor(ms / 1000))

@@ -36,6 +36,10 @@ AppShell {
         switch (page) {
         case AppRouter.SettingsPage:
             return settingsPage
+        case AppRouter.CatalogPage:
+            return catalogPage
+        case AppRouter.CourseDetailPage:
+            return coursePage
         default:
             return placeholderPage
         }
@@ -70,6 +74,56 @@ AppShell {
         SettingsPage {
             property string pageKey
             model: frame.services.newSettingsViewModel(this)
+        }
+    }
+    Component {
+        id: catalogPage
+        CatalogPage {
+            property string pageKey
+            model: frame.services.newCatalogViewModel(this)
+            Binding { target: model; property: "searchText"; value: frame.services.shellState.searchText }
+            Binding { target: model; property: "filter"; value: frame.services.shellState.catalogFilter }
+            Connections {
+                target: model
+                function onFilterSelected(filter) { frame.services.shellState.catalogFilter = filter }
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
+        }
+    }
+    Component {
+        id: coursePage
+        CourseDetailPage {
+            id: course
+            property string pageKey
+            services: frame.services
+            model: frame.services.newCourseDetailViewModel(this, frame.router.courseId, frame.router.lessonParam,
+                                                           frame.router.startParam)
+            Binding { target: frame.services.shellState; property: "courseCrumbTitle"; value: course.model.heading }
+            Connections {
+                target: course.model
+                function onNavigateRequested(location) { frame.router.go(location) }
+                function onOpenPlayerRequested(inputs) {
+                    const window = ApplicationWindow.window
+                    window.pushFullScreen(securePlayer, { services: frame.services, inputs: inputs,
+                                                          closedAction: () => course.model.reload() })
+                }
+            }
+            onOpenPdfRequested: inputs => {
+                const viewer = ApplicationWindow.window.pushFullScreen(pdfViewer, { inputs: inputs })
+            }
+        }
+    }
+    Component {
+        id: securePlayer
+        SecurePlayerPage { }
+    }
+    Component {
+        id: pdfViewer
+        CoursePdfViewerPage {
+            id: viewer
+            property var inputs
+            model: frame.services.newCoursePdfViewerViewModel(this, inputs)
+            onCloseRequested: ApplicationWindow.window.popFullScreen()
         }
     }
     Component {

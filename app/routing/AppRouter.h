@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace lms {
@@ -27,6 +28,9 @@ class LMS_APP_EXPORT AppRouter : public QObject {
     Q_PROPERTY(qint64 lessonId READ lessonId NOTIFY locationChanged)
     Q_PROPERTY(qint64 startSeconds READ startSeconds NOTIFY locationChanged)
     Q_PROPERTY(qint64 ticketId READ ticketId NOTIFY locationChanged)
+    // The course location's `lesson` and `t`, null when absent or not numbers.
+    Q_PROPERTY(QVariant lessonParam READ lessonParam NOTIFY locationChanged)
+    Q_PROPERTY(QVariant startParam READ startParam NOTIFY locationChanged)
 
 public:
     // The pages as QML sees them.
@@ -58,6 +62,11 @@ public:
     [[nodiscard]] qint64 lessonId() const { return m_match.lessonId.value_or(0); }
     [[nodiscard]] qint64 startSeconds() const { return m_match.startSeconds.value_or(0); }
     [[nodiscard]] qint64 ticketId() const { return m_match.ticketId.value_or(0); }
+    [[nodiscard]] QVariant lessonParam() const { return m_match.lessonId ? QVariant(*m_match.lessonId) : QVariant(); }
+    [[nodiscard]] QVariant startParam() const
+    {
+        return m_match.startSeconds ? QVariant(*m_match.startSeconds) : QVariant();
+    }
     [[nodiscard]] const RouteMatch &match() const { return m_match; }
 
     // Replaces the current location, after the redirect rules.

@@ -6,6 +6,7 @@
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
+#include "routing/AppRouter.h"
 #include "startup/AppServices.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,8 @@ protected:
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(QSslCertificate::fromPath(server->caFile(), QSsl::Pem));
         QSslConfiguration::setDefaultConfiguration(ssl);
-        services = std::make_unique<AppServices>(*container);
+        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
+        services = std::make_unique<AppServices>(*container, *router);
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral(LMS_QML_DIR));
     }
@@ -153,6 +155,7 @@ protected:
         return texts;
     }
 
+    std::unique_ptr<AppRouter> router;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
