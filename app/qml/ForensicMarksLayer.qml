@@ -6,7 +6,7 @@ import Tarnik.Ui
 // in the picture's top-left corner, and the account's colour strip on the top or bottom edge.
 // None of it takes the pointer.
 Item {
-    id: layer
+    id: marksLayer
 
     required property ForensicMarksState marks
     property int videoWidth: 0
@@ -35,32 +35,32 @@ Item {
 
     UserMark {
         id: moving
-        text: layer.marks.markText
+        text: marksLayer.marks.markText
         font.pixelSize: 32
-        x: (layer.width - width) * (layer.marks.markX + 1) / 2
-        y: (layer.height - height) * (layer.marks.markY + 1) / 2
+        x: (marksLayer.width - width) * (marksLayer.marks.markX + 1) / 2
+        y: (marksLayer.height - height) * (marksLayer.marks.markY + 1) / 2
         Behavior on x { NumberAnimation { duration: 700; easing.type: Easing.InOutQuad } }
         Behavior on y { NumberAnimation { duration: 700; easing.type: Easing.InOutQuad } }
     }
     UserMark {
-        text: layer.marks.markText
+        text: marksLayer.marks.markText
         font.pixelSize: 14
-        x: layer.picture.x + 12
-        y: layer.picture.y + 12
+        x: marksLayer.picture.x + 12
+        y: marksLayer.picture.y + 12
     }
     Row {
-        visible: layer.marks.colors.length > 0
-        x: layer.picture.x
-        width: layer.picture.width
+        visible: marksLayer.marks.colors.length > 0
+        x: marksLayer.picture.x
+        width: marksLayer.picture.width
         height: 8
-        y: layer.picture.y + (layer.picture.height - 8) * layer.marks.leakBarEdge
+        y: marksLayer.picture.y + (marksLayer.picture.height - 8) * marksLayer.marks.leakBarEdge
         Behavior on y { NumberAnimation { duration: 90; easing.type: Easing.InOutQuad } }
         Repeater {
-            model: layer.marks.colors
+            model: marksLayer.marks.colors
             delegate: Rectangle {
                 required property var modelData
                 required property int index
-                width: (layer.picture.width - (layer.marks.colors.length - 1)) / layer.marks.colors.length + (index > 0 ? 1 : 0)
+                width: (marksLayer.picture.width - (marksLayer.marks.colors.length - 1)) / marksLayer.marks.colors.length + (index > 0 ? 1 : 0)
                 height: 8
                 color: modelData
                 Rectangle { visible: index > 0; width: 1; height: 8; color: "#E6000000" }

@@ -63,6 +63,7 @@ ApplicationWindow {
                 sourceComponent: StudentShell {
                     router: root.router
                     services: root.services
+                    host: root
                 }
             }
             Loader {

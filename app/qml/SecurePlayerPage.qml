@@ -97,6 +97,7 @@ Rectangle {
                 anchors.rightMargin: 8
                 spacing: 4
                 ToolButton {
+                    background: Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: parent.hovered || parent.visualFocus ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
                     Accessible.name: "بازگشت"
                     ToolTip.visible: hovered
                     ToolTip.text: "بازگشت"
@@ -115,6 +116,7 @@ Rectangle {
                     Accessible.role: Accessible.Heading
                 }
                 ToolButton {
+                    background: Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: parent.hovered || parent.visualFocus ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
                     Accessible.name: "یادداشت"
                     ToolTip.visible: hovered
                     ToolTip.text: "یادداشت"
@@ -122,6 +124,7 @@ Rectangle {
                     onClicked: page.model.composeNote()
                 }
                 ToolButton {
+                    background: Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: parent.hovered || parent.visualFocus ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
                     Accessible.name: "نشانگذاری این جلسه"
                     ToolTip.visible: hovered
                     ToolTip.text: "نشانگذاری این جلسه"

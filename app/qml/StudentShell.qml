@@ -10,6 +10,8 @@ AppShell {
 
     required property AppRouter router
     required property AppServices services
+    // The window's root, which pushes full-screen pages above the shell.
+    required property var host
     readonly property StudentShellModel model: services.newShellModel(frame)
 
     destinations: model.destinations
@@ -103,13 +105,12 @@ AppShell {
                 target: course.model
                 function onNavigateRequested(location) { frame.router.go(location) }
                 function onOpenPlayerRequested(inputs) {
-                    const window = ApplicationWindow.window
-                    window.pushFullScreen(securePlayer, { services: frame.services, inputs: inputs,
+                    frame.host.pushFullScreen(securePlayer, { services: frame.services, inputs: inputs,
                                                           closedAction: () => course.model.reload() })
                 }
             }
             onOpenPdfRequested: inputs => {
-                const viewer = ApplicationWindow.window.pushFullScreen(pdfViewer, { inputs: inputs })
+                const viewer = frame.host.pushFullScreen(pdfViewer, { inputs: inputs })
             }
         }
     }
@@ -123,7 +124,7 @@ AppShell {
             id: viewer
             property var inputs
             model: frame.services.newCoursePdfViewerViewModel(this, inputs)
-            onCloseRequested: ApplicationWindow.window.popFullScreen()
+            onCloseRequested: frame.host.popFullScreen()
         }
     }
     Component {

@@ -2,6 +2,7 @@
 
 #include "MpvRuntime.h"
 #include "PlaybackShutdown.h"
+#include "api/ApiClient.h"
 #include "player/QuickWindowCloseGuard.h"
 #include "routing/AppRouter.h"
 #include "services/ImageUploadOptimizer.h"
@@ -19,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -92,6 +94,9 @@ bool Application::start()
         return false;
     }
     qCInfo(lcStartup) << "video engine ready, libmpv client API" << MpvRuntime::initialiseOnce();
+    // Plain clients (images, PDF downloads) trust what the API client trusts: in development
+    // builds that includes the embedded server's own certificate authority.
+    QSslConfiguration::setDefaultConfiguration(ApiClientOptions::fromBuildSettings().ssl);
     AppContainer::Options options;
     options.imageOptimizer = [](const QByteArray &bytes) { return ImageUploadOptimizer::optimizeRawBytes(bytes); };
     m_container = std::make_unique<AppContainer>(options);

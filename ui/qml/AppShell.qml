@@ -228,6 +228,7 @@ Rectangle {
                     spacing: 8
 
                     ToolButton {
+                        background: Rectangle { radius: 14; color: parent.hovered || parent.visualFocus ? Qt.rgba(0, 0, 0, 0.06) : "transparent" }
                         visible: shell.hasBack
                         Layout.preferredWidth: 44
                         Layout.preferredHeight: 44
@@ -268,6 +269,7 @@ Rectangle {
                         }
                         ToolButton {
                             id: clearButton
+                            background: Rectangle { radius: 18; color: parent.hovered || parent.visualFocus ? Qt.rgba(0, 0, 0, 0.06) : "transparent" }
                             anchors.right: parent.right
                             anchors.rightMargin: 4
                             anchors.verticalCenter: parent.verticalCenter
