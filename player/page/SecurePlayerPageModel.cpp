@@ -528,7 +528,8 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
                      .arg(lesson.id)
                      .arg(boolText(session.isMpegTs))
                      .arg(session.plaintextLength + session.watermarkExtra)
-                     .arg(QUrl(session.mediaUrl).adjusted(QUrl::RemoveQuery).toString()));
+                     // Only the host: the media path may carry the session token.
+                     .arg(QUrl(session.mediaUrl).adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString()));
 
         const std::shared_ptr<StreamProxyServer> proxy = m_server->createProxy(session);
         m_proxy = proxy;
