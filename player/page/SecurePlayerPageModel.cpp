@@ -856,18 +856,7 @@ QCoro::Task<void> SecurePlayerPageModel::_releasePlayer()
     }
     m_playerReleased = true;
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    try {
-        co_await engine->pause();
-    } catch (...) {
-    }
-    try {
-        co_await engine->stop();
-    } catch (...) {
-    }
-    try {
-        engine->dispose();
-    } catch (...) {
-    }
+    co_await releaseDetached(engine, false);
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_leavePlayer()
