@@ -135,6 +135,20 @@ struct UpstreamAnswer {
     QByteArray body;
 };
 
+} // namespace
+
+// Where a range's bytes go while they arrive: the engine's answer is written as the upstream body
+// comes in, instead of after the whole range is read.
+class StreamRangeSink {
+public:
+    virtual ~StreamRangeSink() = default;
+    // A usable upstream answer announced `length` bytes; called once, before any of them.
+    virtual void begin(qint64 length) = 0;
+    virtual void write(const QByteArray &chunk) = 0;
+};
+
+namespace {
+
 QString networkErrorName(QNetworkReply::NetworkError error)
 {
     const char *name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
@@ -144,8 +158,10 @@ QString networkErrorName(QNetworkReply::NetworkError error)
 // Reads one upstream answer: the head within `headTimeout`, then each body chunk within
 // `chunkTimeout` of the previous one. Bodies of failed statuses are read and dropped, so the
 // connection stays reusable. Errors below the HTTP layer throw; an HTTP status never does.
+// When `sink` is given and the answer is usable with an announced, non-empty length, its body is
+// handed on chunk by chunk as well; a body that then falls short of that length throws.
 QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, milliseconds headTimeout,
-                                       milliseconds chunkTimeout)
+                                       milliseconds chunkTimeout, StreamRangeSink *sink)
 {
     ReplyProgress progress(reply);
     const auto statusOf = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
@@ -161,10 +177,19 @@ QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, milliseco
     UpstreamAnswer answer;
     answer.status = statusOf().toInt();
     const bool keep = answer.status == 200 || answer.status == 206;
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 streamedLength = keep && sink != nullptr && announced.isValid() ? announced.toLongLong() : 0;
+    if (streamedLength > 0) {
+        answer.body.reserve(streamedLength);
+        sink->begin(streamedLength);
+    }
     for (;;) {
         const QByteArray chunk = reply->isOpen() ? reply->readAll() : QByteArray();
         if (keep) {
             answer.body += chunk;
+        }
+        if (streamedLength > 0 && !chunk.isEmpty()) {
+            sink->write(chunk);
         }
         if (reply->isFinished() && (!reply->isOpen() || reply->bytesAvailable() == 0)) {
             break;
@@ -183,6 +208,9 @@ QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, milliseco
     // answer at all, never a usable status.
     if (!statusOf().isValid() || (error > QNetworkReply::NoError && error < 100)) {
         throw StreamProxyError(QStringLiteral("media connection failed: ") + networkErrorName(error), url);
+    }
+    if (streamedLength > 0 && answer.body.size() != streamedLength) {
+        throw StreamProxyError(QStringLiteral("media body cut short"), url);
     }
     co_return answer;
 }
@@ -370,6 +398,37 @@ void answer(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket,
     responder.writeBody(body);
 }
 
+// The engine's 206 answer, written while the upstream body arrives. Writes stop quietly once the
+// engine has gone; the range is still read to the end for the cache.
+class EngineAnswerSink final : public StreamRangeSink {
+public:
+    EngineAnswerSink(QHttpServerResponder &responder, QPointer<QTcpSocket> socket, HeaderPairs headers)
+        : m_responder(responder), m_socket(std::move(socket)), m_headers(std::move(headers))
+    {
+    }
+
+    void begin(qint64 length) override
+    {
+        m_begun = true;
+        answer(m_responder, m_socket, Status::PartialContent, m_headers, length);
+    }
+
+    void write(const QByteArray &chunk) override
+    {
+        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
+            m_responder.writeBody(chunk);
+        }
+    }
+
+    [[nodiscard]] bool begun() const { return m_begun; }
+
+private:
+    QHttpServerResponder &m_responder;
+    QPointer<QTcpSocket> m_socket;
+    HeaderPairs m_headers;
+    bool m_begun = false;
+};
+
 // Admitted GET requests: released on every way out of the handler.
 class AdmissionSlot {
 public:
@@ -451,29 +510,44 @@ QCoro::Task<void> StreamProxyServer::_handle(Request request, std::shared_ptr<QH
         co_return;
     }
 
+    HeaderPairs partial = common;
+    partial.append({"Content-Range",
+                    "bytes " + QByteArray::number(range.first) + '-' + QByteArray::number(range.last) + '/'
+                        + QByteArray::number(length)});
+    EngineAnswerSink sink(*responder, socket, partial);
     std::exception_ptr failure;
     try {
-        const QByteArray bytes = co_await _fetchRange(range.first, range.last);
+        const QByteArray bytes = co_await fetchRange(range.first, range.last, &sink);
+        if (sink.begun()) {
+            co_return;
+        }
         if (!self || m_stopped) {
             answer(*responder, socket, Status::ServiceUnavailable, common, 0);
             co_return;
         }
-        HeaderPairs headers = common;
-        headers.append({"Content-Range",
-                        "bytes " + QByteArray::number(range.first) + '-' + QByteArray::number(range.last) + '/'
-                            + QByteArray::number(length)});
-        answer(*responder, socket, Status::PartialContent, headers, bytes.size(), bytes);
+        answer(*responder, socket, Status::PartialContent, partial, bytes.size(), bytes);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         const QString error = describeException(failure);
         logLine(QStringLiteral("lms_player stream proxy: ") + error, QStringLiteral("stream proxy: ") + error);
-        answer(*responder, socket, Status::BadGateway, common, 0);
+        if (!sink.begun()) {
+            answer(*responder, socket, Status::BadGateway, common, 0);
+        } else if (socket) {
+            // The length is out and part of the body with it: only ending the connection tells the
+            // engine the answer fell short, and it asks again for the rest.
+            socket->disconnectFromHost();
+        }
     }
 }
 
 QCoro::Task<QByteArray> StreamProxyServer::_fetchRange(qint64 first, qint64 last)
+{
+    return fetchRange(first, last, nullptr);
+}
+
+QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last, StreamRangeSink *sink)
 {
     const QPointer<StreamProxyServer> self(this);
     const QString key = QString::number(first) + QLatin1Char('-') + QString::number(last);
@@ -532,7 +606,7 @@ QCoro::Task<QByteArray> StreamProxyServer::_fetchRange(qint64 first, qint64 last
         std::exception_ptr failure;
         UpstreamAnswer result;
         try {
-            result = co_await readAnswer(reply.get(), url, m_options.headTimeout, m_options.chunkTimeout);
+            result = co_await readAnswer(reply.get(), url, m_options.headTimeout, m_options.chunkTimeout, sink);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -27,6 +27,8 @@ class QTcpSocket;
 
 namespace lms {
 
+class StreamRangeSink;
+
 // A failure of the stream proxy: a refused or failed range ("media 404", "proxy stopped",
 // "missing access token"...) or one of the warm-up sentences shown to the student.
 class StreamProxyError : public std::runtime_error {
@@ -104,6 +106,8 @@ private:
     // NOLINTNEXTLINE(readability-identifier-naming)
     QCoro::Task<void> _handle(Request request, std::shared_ptr<QHttpServerResponder> responder,
                               QPointer<QTcpSocket> socket);
+    // `_fetchRange` that also hands a usable upstream body to `sink` while it arrives.
+    QCoro::Task<QByteArray> fetchRange(qint64 first, qint64 last, StreamRangeSink *sink);
     void closeListener();
     void wipeCache();
     void logListenError(const QString &error);

@@ -133,6 +133,7 @@ public:
     }
 
     [[nodiscard]] bool finished() const { return m_reply->isFinished(); }
+    [[nodiscard]] QNetworkReply *reply() const { return m_reply; }
     void abort() { m_reply->abort(); }
 
     EngineAnswer wait()
@@ -357,6 +358,39 @@ TEST_F(StreamProxyTest, GetIsAnsweredWithThePartialContentOfTheSignedAuthorisedU
     EXPECT_EQ(sent.headers.value("X-Tarnik-Client"), "user");
     EXPECT_TRUE(signatureValid(sent, "gate-1"));
     EXPECT_TRUE(sent.body.isEmpty());
+}
+
+TEST_F(StreamProxyTest, UpstreamBodyReachesTheEngineWhileItArrivesAndACutBodyEndsTheConnection)
+{
+    server.handler = [this](const RecordedRequest &r) {
+        ScriptedReply reply = mediaSlice(r, mediaLength());
+        reply.stallAfter = 4'096;
+        return reply;
+    };
+    StreamProxyOptions options = fastOptions();
+    options.chunkTimeout = milliseconds{1'500};
+    startProxy(options);
+    EngineRequest &streamed = startEngine(QByteArray("bytes=0-99999"));
+    QNetworkReply *reply = streamed.reply();
+    // The head and the first bytes are the engine's while the upstream is still in the middle.
+    ASSERT_TRUE(spinUntil([&] { return reply->bytesAvailable() >= 4'096 || reply->isFinished(); }));
+    EXPECT_FALSE(reply->isFinished());
+    EXPECT_EQ(proxy->activeFetches(), 1);
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+    EXPECT_EQ(reply->rawHeader("Content-Length"), "100000");
+
+    // The upstream never finishes: the engine's connection ends short instead of a late 502.
+    const EngineAnswer cut = streamed.wait();
+    EXPECT_NE(cut.error, QNetworkReply::NoError);
+    EXPECT_TRUE(cut.body == mediaBytes(0, 4'095));
+    EXPECT_TRUE(proxy->cacheOrder().isEmpty());
+    EXPECT_EQ(proxy->activeFetches(), 0);
+
+    server.handler = [this](const RecordedRequest &r) { return mediaSlice(r, mediaLength()); };
+    const EngineAnswer again = engine("GET", QByteArray("bytes=0-99999"));
+    EXPECT_EQ(again.status, 206);
+    EXPECT_TRUE(again.body == mediaBytes(0, 99'999));
+    EXPECT_EQ(mediaRequests(), 2);
 }
 
 TEST_F(StreamProxyTest, UpstreamConnectionsAreKeptAliveBetweenRanges)
