@@ -3,6 +3,7 @@
 #include "errors/Errors.h"
 
 #include <memory>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -73,6 +74,13 @@ QByteArray hmacSha256(const QByteArray &key, const QByteArray &message)
     }
     out.resize(static_cast<qsizetype>(length));
     return out;
+}
+
+void wipe(QByteArray &bytes)
+{
+    if (!bytes.isEmpty()) {
+        OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
+    }
 }
 
 QByteArray randomBytes(int count)

@@ -15,6 +15,9 @@ QByteArray hmacSha256(const QByteArray &key, const QByteArray &message);
 // Bytes from the operating system's secure random source; throws StateError when it fails.
 QByteArray randomBytes(int count);
 
+// Overwrites the bytes with zeros in a way the compiler may not drop as a dead store.
+void wipe(QByteArray &bytes);
+
 // Lowercase hexadecimal of the bytes, two characters per byte.
 QByteArray toHex(const QByteArray &bytes);
 // Bytes spelled by pairs of hexadecimal characters; none for odd lengths or other characters.

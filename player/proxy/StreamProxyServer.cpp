@@ -37,6 +37,7 @@ constexpr int kAdmittedFetches = 6;
 constexpr int kAttemptsPerRange = 10;
 constexpr int kCacheCapacity = 16;
 constexpr qint64 kWarmUpSpan = 262'144;
+constexpr qint64 kLargestReserve = 2'621'440;
 constexpr int kIdleConnectionSeconds = 45;
 
 // One line for the debug console and one for the developer log. Callers never pass the URL
@@ -56,10 +57,7 @@ QString stoppedText()
 // cache stores and hands out deep copies), so this writes the bytes that held the media.
 void zeroFill(QByteArray &bytes)
 {
-    volatile char *data = bytes.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        data[i] = 0;
-    }
+    crypto::wipe(bytes);
 }
 
 QByteArray ownCopy(const QByteArray &bytes)
@@ -179,8 +177,11 @@ QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, milliseco
     const bool keep = answer.status == 200 || answer.status == 206;
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 streamedLength = keep && sink != nullptr && announced.isValid() ? announced.toLongLong() : 0;
+    if (keep && announced.isValid() && announced.toLongLong() > 0) {
+        // One allocation for the usual range; a larger announcement only grows as bytes come.
+        answer.body.reserve(std::min(announced.toLongLong(), kLargestReserve));
+    }
     if (streamedLength > 0) {
-        answer.body.reserve(streamedLength);
         sink->begin(streamedLength);
     }
     for (;;) {
@@ -252,6 +253,9 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
+        // Answers go out in pieces as the upstream delivers them; without this the tail of each
+        // one waits for the engine's delayed acknowledgement.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         Request read;
         read.method = request.method();
         const QUrlQuery query(request.url());
