@@ -1,6 +1,7 @@
 #include "startup/AppServices.h"
 
 #include "MpvEngine.h"
+#include "PlaybackKeepAwake.h"
 #include "PlayerServer.h"
 #include "SecurePlayerPageModel.h"
 #include "callbooking/CourseCallBookingViewModel.h"
@@ -14,6 +15,7 @@
 #include "resources/PageResources.h"
 #include "routing/AppRouter.h"
 #include "services/DialogFilePicker.h"
+#include "services/SystemDisplayKeepAwake.h"
 #include "session/AppContainer.h"
 #include "settings/SettingsViewModel.h"
 #include "shell/ShellState.h"
@@ -59,7 +61,8 @@ AppServices::AppServices(AppContainer &container, AppRouter &router, QObject *pa
     : QObject(parent), m_container(container), m_router(router), m_shellState(std::make_unique<ShellState>()),
       m_unreadTickets(std::make_unique<UnreadTicketsPoller>(
           [&repository = container.repository()] { return repository.studentUnreadTicketCount(); })),
-      m_filePicker(std::make_unique<DialogFilePicker>()), m_resources(new PageResources(container.repository(), this))
+      m_filePicker(std::make_unique<DialogFilePicker>()), m_keepAwake(std::make_unique<SystemDisplayKeepAwake>()),
+      m_resources(new PageResources(container.repository(), this))
 {
 }
 
@@ -102,6 +105,7 @@ QObject *AppServices::newSecurePlayerPageModel(QObject *page, const QVariantMap 
     const SecurePlayerPageModel::EngineFactory engine = [] { return std::make_unique<MpvEngine>(); };
     auto *model = new SecurePlayerPageModel(std::move(server), std::move(in), engine, {}, page);
     connect(&model->engine(), &PlaybackEngine::videoSizeChanged, model, &SecurePlayerPageModel::playbackChanged);
+    new PlaybackKeepAwake(model->engine(), *m_keepAwake, model);
     return model;
 }
 

@@ -25,6 +25,7 @@ class PageResources;
 class SettingsViewModel;
 class ShellState;
 class StudentShellModel;
+class SystemDisplayKeepAwake;
 class UnreadTicketsPoller;
 
 // What QML pages reach of the application: the run-long shell state and factories for view
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<ShellState> m_shellState;
     std::unique_ptr<UnreadTicketsPoller> m_unreadTickets;
     std::unique_ptr<DialogFilePicker> m_filePicker;
+    std::unique_ptr<SystemDisplayKeepAwake> m_keepAwake;
     PageResources *m_resources;
 };
 
