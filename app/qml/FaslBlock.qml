@@ -11,6 +11,7 @@ LmsCard {
     property var faslBookmarkAction: null
     property var lessonBookmarkAction: null
     property var paymentsAction: null
+    property var descriptionAction: null
 
     padding: 16
     implicitHeight: column.implicitHeight + 2 * padding
@@ -66,6 +67,7 @@ LmsCard {
                 openAction: root.openAction
                 bookmarkAction: root.lessonBookmarkAction
                 paymentsAction: root.paymentsAction
+                descriptionAction: root.descriptionAction
             }
         }
     }
