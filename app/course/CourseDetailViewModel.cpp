@@ -26,7 +26,7 @@ QVariantMap toVariantMap(const Json &json)
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).toVariant().toMap();
 }
 
-QVariantMap lessonRow(const Lesson &lesson, const Course &course)
+QVariantMap lessonRow(const Lesson &lesson, const Course &course, bool descriptionOpen)
 {
     const bool playable = lesson.isPlayable();
     const bool completed = lesson.isCompleted;
@@ -44,6 +44,7 @@ QVariantMap lessonRow(const Lesson &lesson, const Course &course)
         {QStringLiteral("subtitle"), CourseTexts::lessonSubtitle(lesson, course.hasPurchase)},
         {QStringLiteral("bookmarked"), course.bookmarkedLessonIds.contains(lesson.id)},
         {QStringLiteral("description"), lesson.description.trimmed()},
+        {QStringLiteral("descriptionOpen"), descriptionOpen},
         {QStringLiteral("record"), toVariantMap(lesson.toJson())},
     };
 }
@@ -109,7 +110,7 @@ QVariantList CourseDetailViewModel::fasls() const
         QVariantList lessons;
         qsizetype completed = 0;
         for (const Lesson &lesson : fasl.lessons) {
-            lessons.append(lessonRow(lesson, *m_course));
+            lessons.append(lessonRow(lesson, *m_course, m_openDescriptions.contains(lesson.id)));
             completed += lesson.isCompleted ? 1 : 0;
         }
         out.append(QVariantMap{
@@ -215,6 +216,10 @@ void CourseDetailViewModel::show(Course course)
     const QString oldTitle = m_course ? m_course->title : QString();
     const bool first = !m_course;
     m_course = std::move(course);
+    // A lesson the server no longer lists takes its open accordion with it.
+    for (auto it = m_openDescriptions.begin(); it != m_openDescriptions.end();) {
+        it = m_course->lessonById(*it) ? std::next(it) : m_openDescriptions.erase(it);
+    }
     emit courseChanged();
     emit changed();
     if (first || m_course->title != oldTitle) {
@@ -380,6 +385,17 @@ QCoro::Task<void> CourseDetailViewModel::toggleBookmark(QString kind, qint64 id,
         co_return;
     }
     co_await reloadTask();
+}
+
+void CourseDetailViewModel::setDescriptionOpen(qint64 lessonId, bool open)
+{
+    // Only remembered: the accordion on screen has opened or closed itself already, and
+    // announcing a change here would rebuild every row of the outline.
+    if (open && m_course && m_course->lessonById(lessonId)) {
+        m_openDescriptions.insert(lessonId);
+    } else if (!open) {
+        m_openDescriptions.remove(lessonId);
+    }
 }
 
 void CourseDetailViewModel::applicationBecameActive()

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -78,12 +79,17 @@ public:
     [[nodiscard]] const std::optional<CouponQuote> &couponQuote() const { return m_couponQuote; }
     [[nodiscard]] std::optional<qint64> pendingPurchaseId() const { return m_pendingPurchaseId; }
     [[nodiscard]] bool autoOpenDone() const { return m_autoOpenDone; }
+    // The lessons whose description accordion the student left open.
+    [[nodiscard]] const QSet<qint64> &openDescriptions() const { return m_openDescriptions; }
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void openLesson(qint64 lessonId);
     Q_INVOKABLE void playPrimary();
     Q_INVOKABLE void toggleLessonBookmark(qint64 lessonId);
     Q_INVOKABLE void toggleFaslBookmark(qint64 faslId);
+    // The outline's rows are rebuilt on every reload (back from the player, after a bookmark or
+    // a payment); the page keeps which description accordions are open so that they stay so.
+    Q_INVOKABLE void setDescriptionOpen(qint64 lessonId, bool open);
     // The application became active again (also at the first build while active).
     Q_INVOKABLE void applicationBecameActive();
     Q_INVOKABLE void requestContact();
@@ -145,6 +151,7 @@ private:
     bool m_autoOpenTried = false;
     bool m_autoOpenDone = false;
     bool m_left = false;
+    QSet<qint64> m_openDescriptions;
 };
 
 } // namespace lms

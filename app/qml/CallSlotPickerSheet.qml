@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -88,17 +90,17 @@ Popup {
                 id: dayChip
                 required property var modelData
                 required property int index
-                readonly property bool selected: index === root.selectedDay
+                readonly property bool selected: dayChip.index === root.selectedDay
                 y: (ListView.view.height - height) / 2
                 height: 40
                 implicitWidth: dayLabel.implicitWidth + 28
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 Accessible.role: Accessible.RadioButton
-                Accessible.name: modelData.label
+                Accessible.name: dayChip.modelData.label
                 Accessible.checkable: true
-                Accessible.checked: selected
-                onClicked: root.selectedDay = index
+                Accessible.checked: dayChip.selected
+                onClicked: root.selectedDay = dayChip.index
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 Keys.onSpacePressed: clicked()
@@ -169,11 +171,11 @@ Popup {
                     x: 8
                     width: grid.cellW
                     height: grid.cellW / 2.4
-                    text: modelData.label
+                    text: slotButton.modelData.label
                     focusPolicy: Qt.StrongFocus
-                    Accessible.name: "ساعت " + modelData.label
+                    Accessible.name: "ساعت " + slotButton.modelData.label
                     onClicked: {
-                        root.chosen(modelData.text)
+                        root.chosen(slotButton.modelData.text)
                         root.close()
                     }
                     Keys.onReturnPressed: clicked()

@@ -66,6 +66,7 @@ ScrollView {
                 faslBookmarkAction: (faslId) => root.model.toggleFaslBookmark(faslId)
                 lessonBookmarkAction: (lessonId) => root.model.toggleLessonBookmark(lessonId)
                 paymentsAction: () => root.model.goToPayments()
+                descriptionAction: (lessonId, open) => root.model.setDescriptionOpen(lessonId, open)
             }
         }
         Item { Layout.preferredHeight: 24 }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -213,7 +215,7 @@ Page {
                 }
                 PdfPageItem {
                     id: sheet
-                    x: Math.max(8, (pageSlot.width - width) / 2)
+                    x: Math.max(8, (pageSlot.width - sheet.width) / 2)
                     width: pageSlot.points.width * reader._pointScale * reader._shownZoom
                     height: pageSlot.height
                     viewer: reader.model

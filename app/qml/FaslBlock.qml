@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Tarnik.Ui
@@ -11,6 +13,7 @@ LmsCard {
     property var faslBookmarkAction: null
     property var lessonBookmarkAction: null
     property var paymentsAction: null
+    property var descriptionAction: null
 
     padding: 16
     implicitHeight: column.implicitHeight + 2 * padding
@@ -66,6 +69,7 @@ LmsCard {
                 openAction: root.openAction
                 bookmarkAction: root.lessonBookmarkAction
                 paymentsAction: root.paymentsAction
+                descriptionAction: root.descriptionAction
             }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Tarnik.App
 import Tarnik.Ui
@@ -58,12 +60,13 @@ Item {
         Repeater {
             model: marksLayer.marks.colors
             delegate: Rectangle {
+                id: stripe
                 required property var modelData
                 required property int index
-                width: (marksLayer.picture.width - (marksLayer.marks.colors.length - 1)) / marksLayer.marks.colors.length + (index > 0 ? 1 : 0)
+                width: (marksLayer.picture.width - (marksLayer.marks.colors.length - 1)) / marksLayer.marks.colors.length + (stripe.index > 0 ? 1 : 0)
                 height: 8
-                color: modelData
-                Rectangle { visible: index > 0; width: 1; height: 8; color: "#E6000000" }
+                color: stripe.modelData
+                Rectangle { visible: stripe.index > 0; width: 1; height: 8; color: "#E6000000" }
             }
         }
     }

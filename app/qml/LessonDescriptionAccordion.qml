@@ -4,10 +4,18 @@ import QtQuick.Layouts
 import Tarnik.Ui
 
 // A lesson's description behind a "توضیحات" header, closed at first; no lines or borders.
+// `toggled` tells the page, which reopens it after the outline is rebuilt.
 ColumnLayout {
     id: root
     property string description
     property bool expanded: false
+
+    signal toggled(bool expanded)
+
+    function toggle() {
+        root.expanded = !root.expanded
+        root.toggled(root.expanded)
+    }
 
     spacing: 0
 
@@ -19,7 +27,7 @@ ColumnLayout {
         hoverEnabled: true
         Accessible.role: Accessible.Button
         Accessible.name: root.expanded ? "بستن توضیحات" : "توضیحات"
-        onClicked: root.expanded = !root.expanded
+        onClicked: root.toggle()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
 
@@ -51,11 +59,12 @@ ColumnLayout {
         }
     }
     HtmlDescription {
+        id: body
         Layout.fillWidth: true
         Layout.leftMargin: 16
         Layout.rightMargin: 16
         Layout.bottomMargin: 12
-        visible: root.expanded && !_shown.empty
+        visible: root.expanded && !body._shown.empty
         description: root.description
     }
 }

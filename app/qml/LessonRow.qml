@@ -12,6 +12,8 @@ ColumnLayout {
     property var openAction: null
     property var bookmarkAction: null
     property var paymentsAction: null
+    // Takes the lesson id and whether its description is now open.
+    property var descriptionAction: null
 
     spacing: 0
 
@@ -120,9 +122,15 @@ ColumnLayout {
         }
     }
     LessonDescriptionAccordion {
+        objectName: "lessonDescription-" + root.lesson.id
         Layout.fillWidth: true
         visible: (root.lesson.description || "").length > 0
         description: root.lesson.description || ""
+        expanded: root.lesson.descriptionOpen === true
+        onToggled: open => {
+            if (typeof root.descriptionAction === "function")
+                root.descriptionAction(root.lesson.id, open)
+        }
     }
     Button {
         id: paymentsButton

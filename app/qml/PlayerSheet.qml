@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -69,26 +71,27 @@ Rectangle {
         Repeater {
             model: sheet.tab === 0 && sheet.model ? sheet.model.chapters : []
             delegate: ColumnLayout {
+                id: chapterBlock
                 required property var modelData
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
                     Layout.fillWidth: true
                     Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 14; Layout.bottomMargin: 8
-                    text: modelData.title
+                    text: chapterBlock.modelData.title
                     color: Qt.rgba(1, 1, 1, 0.7)
                     font.family: LmsTheme.fontFamily; font.weight: Font.Bold
                     horizontalAlignment: Text.AlignLeft
                 }
                 Repeater {
-                    model: modelData.lessons
+                    model: chapterBlock.modelData.lessons
                     delegate: ItemDelegate {
                         id: lessonTile
                         required property var modelData
                         Layout.fillWidth: true
                         Layout.leftMargin: 10; Layout.rightMargin: 10; Layout.bottomMargin: 6
-                        enabled: modelData.available
-                        Accessible.name: modelData.title + (modelData.available ? "" : "، قفل")
+                        enabled: lessonTile.modelData.available
+                        Accessible.name: lessonTile.modelData.title + (lessonTile.modelData.available ? "" : "، قفل")
                         padding: 12
                         background: Rectangle {
                             radius: 12
@@ -122,7 +125,7 @@ Rectangle {
                                 Label { id: freeLabel; anchors.centerIn: parent; text: "رایگان"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 10; font.family: LmsTheme.fontFamily }
                             }
                         }
-                        onClicked: sheet.model.switchLesson(modelData.id)
+                        onClicked: sheet.model.switchLesson(lessonTile.modelData.id)
                     }
                 }
             }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -163,20 +165,21 @@ Rectangle {
             Repeater {
                 model: area.model ? area.model.speeds : []
                 delegate: Button {
+                    id: speedChip
                     required property var modelData
                     Layout.leftMargin: 4; Layout.rightMargin: 4
-                    text: modelData.label
-                    Accessible.name: "سرعت " + modelData.label
+                    text: speedChip.modelData.label
+                    Accessible.name: "سرعت " + speedChip.modelData.label
                     leftPadding: 12; rightPadding: 12; topPadding: 8; bottomPadding: 8
                     font.family: LmsTheme.fontFamily
                     font.weight: Font.ExtraBold
                     font.pixelSize: 12
                     contentItem: Text {
-                        text: parent.text; font: parent.font
-                        color: modelData.selected ? "white" : Qt.rgba(1, 1, 1, 0.85)
+                        text: speedChip.text; font: speedChip.font
+                        color: speedChip.modelData.selected ? "white" : Qt.rgba(1, 1, 1, 0.85)
                     }
-                    background: Rectangle { radius: 8; color: modelData.selected ? "#1294F2" : Qt.rgba(1, 1, 1, 0.2) }
-                    onClicked: area.model.setPlaybackRate(modelData.speed)
+                    background: Rectangle { radius: 8; color: speedChip.modelData.selected ? "#1294F2" : Qt.rgba(1, 1, 1, 0.2) }
+                    onClicked: area.model.setPlaybackRate(speedChip.modelData.speed)
                 }
             }
             BarButton {

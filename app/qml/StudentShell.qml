@@ -81,12 +81,13 @@ AppShell {
     Component {
         id: catalogPage
         CatalogPage {
+            id: catalog
             property string pageKey
             model: frame.services.newCatalogViewModel(this)
-            Binding { target: model; property: "searchText"; value: frame.services.shellState.searchText }
-            Binding { target: model; property: "filter"; value: frame.services.shellState.catalogFilter }
+            Binding { target: catalog.model; property: "searchText"; value: frame.services.shellState.searchText }
+            Binding { target: catalog.model; property: "filter"; value: frame.services.shellState.catalogFilter }
             Connections {
-                target: model
+                target: catalog.model
                 function onFilterSelected(filter) { frame.services.shellState.catalogFilter = filter }
                 function onNavigateRequested(location) { frame.router.go(location) }
             }
@@ -123,7 +124,7 @@ AppShell {
         CoursePdfViewerPage {
             id: viewer
             property var inputs
-            model: frame.services.newCoursePdfViewerViewModel(this, inputs)
+            model: frame.services.newCoursePdfViewerViewModel(this, viewer.inputs)
             onCloseRequested: frame.host.popFullScreen()
         }
     }

@@ -64,6 +64,7 @@ AppServices::AppServices(AppContainer &container, AppRouter &router, QObject *pa
       m_filePicker(std::make_unique<DialogFilePicker>()), m_keepAwake(std::make_unique<SystemDisplayKeepAwake>()),
       m_resources(new PageResources(container.repository(), this))
 {
+    m_playerParts.engine = [] { return std::make_unique<MpvEngine>(); };
 }
 
 AppServices::~AppServices() = default;
@@ -101,12 +102,21 @@ QObject *AppServices::newSecurePlayerPageModel(QObject *page, const QVariantMap 
     if (inputs.contains(QStringLiteral("seekSeconds"))) {
         in.seekSeconds = inputs.value(QStringLiteral("seekSeconds")).toLongLong();
     }
-    auto server = std::make_shared<PlayerServer>(m_container.repository(), m_container.apiClient());
-    const SecurePlayerPageModel::EngineFactory engine = [] { return std::make_unique<MpvEngine>(); };
+    auto server
+        = std::make_shared<PlayerServer>(m_container.repository(), m_container.apiClient(), m_playerParts.proxy);
+    const SecurePlayerPageModel::EngineFactory engine = m_playerParts.engine;
     auto *model = new SecurePlayerPageModel(std::move(server), std::move(in), engine, {}, page);
     connect(&model->engine(), &PlaybackEngine::videoSizeChanged, model, &SecurePlayerPageModel::playbackChanged);
     new PlaybackKeepAwake(model->engine(), *m_keepAwake, model);
     return model;
+}
+
+void AppServices::setPlayerParts(PlayerParts parts)
+{
+    if (!parts.engine) {
+        parts.engine = m_playerParts.engine;
+    }
+    m_playerParts = std::move(parts);
 }
 
 ForensicMarksState *AppServices::newForensicMarks(QObject *page, const QVariantMap &inputs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StreamProxyServer.h"
 #include "callbooking/CourseCallBookingViewModel.h"
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
@@ -12,11 +13,13 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 namespace lms {
 
 class AppContainer;
+class PlaybackEngine;
 class AppRouter;
 class DialogFilePicker;
 class ForensicMarksState;
@@ -27,6 +30,14 @@ class ShellState;
 class StudentShellModel;
 class SystemDisplayKeepAwake;
 class UnreadTicketsPoller;
+
+// What a player page is built from besides its inputs: the video engine and the stream proxy's
+// settings. The application's engine draws into the video view; a run without a window (the
+// end-to-end tests) decodes without showing.
+struct PlayerParts {
+    std::function<std::unique_ptr<PlaybackEngine>()> engine;
+    StreamProxyOptions proxy = StreamProxyOptions::fromBuildSettings();
+};
 
 // What QML pages reach of the application: the run-long shell state and factories for view
 // models, which then live and die with the page that asked for them.
@@ -63,6 +74,8 @@ public:
     // lesson, course, user, and optionally nextLesson and seekSeconds.
     Q_INVOKABLE QObject *newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs);
     Q_INVOKABLE lms::ForensicMarksState *newForensicMarks(QObject *page, const QVariantMap &inputs);
+    // For the player pages made from now on.
+    void setPlayerParts(PlayerParts parts);
 
     // The run-long page state (catalogue list, list invalidations).
     [[nodiscard]] PageResources &pageResources() { return *m_resources; }
@@ -75,6 +88,7 @@ private:
     std::unique_ptr<DialogFilePicker> m_filePicker;
     std::unique_ptr<SystemDisplayKeepAwake> m_keepAwake;
     PageResources *m_resources;
+    PlayerParts m_playerParts;
 };
 
 } // namespace lms

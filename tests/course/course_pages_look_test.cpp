@@ -2,6 +2,7 @@
 // embedded server's courses. Writes PNGs for a person to look at when LMS_SCREENSHOT_DIR is set.
 #include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
+#include "async/BlockingWait.h"
 #include "callbooking/CourseCallBookingViewModel.h"
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -155,6 +157,19 @@ protected:
         return texts;
     }
 
+    static QQuickItem *itemNamed(QQuickItem *item, const QString &name)
+    {
+        if (item == nullptr || item->objectName() == name) {
+            return item;
+        }
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *found = itemNamed(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<AppServices> services;
     std::unique_ptr<QQmlEngine> engine;
@@ -270,4 +285,51 @@ TEST_F(CoursePagesLookTest, SlotPickerOpensFromTheCallCard)
     const QStringList texts = visibleTexts(root);
     EXPECT_TRUE(texts.contains(QStringLiteral("انتخاب ساعت (هر تماس ۱۵ دقیقه)")));
     save(QStringLiteral("call-slot-picker-900"));
+}
+
+TEST_F(CoursePagesLookTest, OpenLessonDescriptionsStayOpenWhenTheCourseReloads)
+{
+    QQuickWindow *shown = show(QStringLiteral("course"), 900, 1);
+    ASSERT_NE(shown, nullptr);
+    auto *page = pageModel<CourseDetailViewModel>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return page->hasCourse() && page->paymentMethods().has_value(); }));
+    QList<QVariantMap> described;
+    for (const QVariant &fasl : page->fasls()) {
+        for (const QVariant &row : fasl.toMap().value(QStringLiteral("lessons")).toList()) {
+            if (!row.toMap().value(QStringLiteral("description")).toString().isEmpty()) {
+                described.append(row.toMap());
+            }
+        }
+    }
+    ASSERT_GE(described.size(), 2);
+    const auto accordionOf = [&](const QVariantMap &row) {
+        return itemNamed(shown->contentItem(),
+                         QStringLiteral("lessonDescription-%1").arg(row.value(QStringLiteral("id")).toLongLong()));
+    };
+    const QString text = described[0].value(QStringLiteral("description")).toString();
+    ASSERT_TRUE(test::waitUntil([&] { return accordionOf(described[0]) != nullptr; }));
+    QPointer<QQuickItem> opened = accordionOf(described[0]);
+    EXPECT_FALSE(visibleTexts(opened).contains(text)) << "closed at first";
+    ASSERT_TRUE(QMetaObject::invokeMethod(opened, "toggle"));
+    EXPECT_TRUE(visibleTexts(opened).contains(text));
+
+    // Coming back from the player reloads the course, and the outline is built anew.
+    const auto reloadAndRebuild = [&](QPointer<QQuickItem> old) {
+        blockingWait(page->reloadTask());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return test::waitUntil([&] { return old.isNull() && accordionOf(described[0]) != nullptr; });
+    };
+    ASSERT_TRUE(reloadAndRebuild(opened)) << "the rows were rebuilt";
+    QPointer<QQuickItem> reopened = accordionOf(described[0]);
+    EXPECT_TRUE(reopened->property("expanded").toBool());
+    EXPECT_TRUE(visibleTexts(reopened).contains(text));
+    EXPECT_FALSE(accordionOf(described[1])->property("expanded").toBool()) << "the others stay closed";
+    save(QStringLiteral("course-1-description-open-900"));
+
+    // Closing is kept the same way.
+    ASSERT_TRUE(QMetaObject::invokeMethod(reopened, "toggle"));
+    ASSERT_TRUE(reloadAndRebuild(reopened));
+    EXPECT_FALSE(accordionOf(described[0])->property("expanded").toBool());
+    EXPECT_FALSE(visibleTexts(accordionOf(described[0])).contains(text));
 }

@@ -197,3 +197,52 @@ TEST_F(CourseScriptedTest, DownloadedNamesStayInsideTheDownloadsFolder)
                   .toString(),
               QStringLiteral("https://api.example/files/x"));
 }
+
+TEST_F(CourseScriptedTest, OpenLessonDescriptionsStayOpenAcrossReloadsWhileTheLessonIsListed)
+{
+    const auto answerWith = [](std::initializer_list<qint64> lessonIds) {
+        Json lessons = Json::array();
+        for (const qint64 id : lessonIds) {
+            lessons.push_back(Json{{"id", id}, {"title", "جلسه"}, {"description", "توضیح"}, {"has_video", true}});
+        }
+        Json answer = courseAnswer(true);
+        answer["data"]["fasls"] = Json::array({Json{{"id", 5}, {"title", "فصل"}, {"lessons", lessons}}});
+        return answer;
+    };
+    const auto openRows = [](const CourseDetailViewModel &page) {
+        QList<qint64> open;
+        for (const QVariant &fasl : page.fasls()) {
+            for (const QVariant &row : fasl.toMap().value(QStringLiteral("lessons")).toList()) {
+                if (row.toMap().value(QStringLiteral("descriptionOpen")).toBool()) {
+                    open.append(row.toMap().value(QStringLiteral("id")).toLongLong());
+                }
+            }
+        }
+        return open;
+    };
+
+    onJson("GET /api/catalog/7", answerWith({70, 71, 72}));
+    CourseDetailViewModel page(*container, *resources, 7);
+    ASSERT_TRUE(test::waitUntil([&] { return page.paymentMethods().has_value(); }));
+    EXPECT_TRUE(openRows(page).isEmpty()) << "every accordion starts closed";
+    page.setDescriptionOpen(70, true);
+    page.setDescriptionOpen(71, true);
+    page.setDescriptionOpen(72, true);
+    page.setDescriptionOpen(72, false);
+    page.setDescriptionOpen(999, true);
+
+    // Back from the player: the outline is rebuilt from the new course with the same ones open.
+    QSignalSpy rebuilt(&page, &CourseDetailViewModel::courseChanged);
+    blockingWait(page.reloadTask());
+    ASSERT_GE(rebuilt.count(), 1);
+    EXPECT_EQ(openRows(page), (QList<qint64>{70, 71}));
+
+    // A lesson the server stops listing drops its state; back again, it starts closed.
+    onJson("GET /api/catalog/7", answerWith({70, 72}));
+    blockingWait(page.reloadTask());
+    EXPECT_EQ(openRows(page), QList<qint64>{70});
+    onJson("GET /api/catalog/7", answerWith({70, 71, 72}));
+    blockingWait(page.reloadTask());
+    EXPECT_EQ(openRows(page), QList<qint64>{70});
+    EXPECT_EQ(page.openDescriptions(), QSet<qint64>{70});
+}

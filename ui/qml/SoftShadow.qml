@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 
 // A soft shadow or glow behind a rounded shape: stacked rounded rectangles fading outwards,

@@ -1,0 +1,203 @@
+// A student's way from the catalogue to a playing lesson and back to the course page, against
+// the real embedded server, through the view models the window makes and the real stream proxy
+// and libmpv (decoding without a window).
+#include "ClientAgainstServer.h"
+#include "CourseTestSupport.h"
+#include "MpvEngine.h"
+#include "SecurePlayerPageModel.h"
+#include "api/ApiException.h"
+#include "async/BlockingWait.h"
+#include "catalog/CatalogViewModel.h"
+#include "course/CourseDetailViewModel.h"
+#include "repository/LmsRepository.h"
+#include "routing/AppRouter.h"
+#include "startup/AppServices.h"
+#include "startup/SessionActivity.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <memory>
+
+using namespace lms;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Checks `done` again every quarter second while the event loop runs; false when it never held.
+// For conditions that need a request to the server to be read.
+bool pollUntil(const std::function<bool()> &done, int limitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        bool ticked = false;
+        QTimer::singleShot(250, [&ticked] { ticked = true; });
+        test::waitUntil([&ticked] { return ticked; });
+    }
+    return true;
+}
+
+QVariantMap lessonRowOf(const CourseDetailViewModel &page, qint64 lessonId)
+{
+    for (const QVariant &fasl : page.fasls()) {
+        for (const QVariant &row : fasl.toMap().value(QStringLiteral("lessons")).toList()) {
+            if (row.toMap().value(QStringLiteral("id")).toLongLong() == lessonId) {
+                return row.toMap();
+            }
+        }
+    }
+    return {};
+}
+
+class CoursePlayerJourneyTest : public test::ClientAgainstServer {
+protected:
+    void SetUp() override
+    {
+        ClientAgainstServer::SetUp();
+        signIn();
+        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
+        services = std::make_unique<AppServices>(*container, *router);
+        // The window's parts, but the engine decodes without a view and the proxy trusts this
+        // server's certificate authority.
+        PlayerParts parts;
+        parts.engine = [] {
+            MpvEngineOptions options;
+            options.videoOutput = QStringLiteral("null");
+            options.audioOutput = QStringLiteral("null");
+            return std::make_unique<MpvEngine>(options);
+        };
+        parts.proxy.ssl = clientOptions().ssl;
+        services->setPlayerParts(parts);
+    }
+    void TearDown() override
+    {
+        playerPage.reset();
+        coursePage.reset();
+        catalogPage.reset();
+        services.reset();
+        router.reset();
+        ClientAgainstServer::TearDown();
+    }
+
+    Course serverCourse(qint64 id) { return blockingWait(container->repository().courseDetailCached(id)).item; }
+
+    // The objects the QML pages would be; each view model lives and dies with its page.
+    std::unique_ptr<QObject> catalogPage = std::make_unique<QObject>();
+    std::unique_ptr<QObject> coursePage = std::make_unique<QObject>();
+    std::unique_ptr<QObject> playerPage = std::make_unique<QObject>();
+    std::unique_ptr<AppRouter> router;
+    std::unique_ptr<AppServices> services;
+};
+
+} // namespace
+
+TEST_F(CoursePlayerJourneyTest, ALessonWatchedFromTheCataloguePlaysReportsItsProgressAndTheCoursePageShowsIt)
+{
+    // The catalogue lists the courses; the first one the student owns opens its page.
+    CatalogViewModel *catalog = services->newCatalogViewModel(catalogPage.get());
+    ASSERT_TRUE(test::waitUntil([&] { return !catalog->loading(); }));
+    ASSERT_TRUE(catalog->errorText().isEmpty()) << catalog->errorText().toStdString();
+    CatalogCourseModel *cards = catalog->courses();
+    ASSERT_GT(cards->rowCount(), 1);
+    std::optional<qint64> ownedId;
+    for (int row = 0; row < cards->rowCount() && !ownedId; ++row) {
+        if (cards->data(cards->index(row), CatalogCourseModel::OwnedRole).toBool()) {
+            ownedId = cards->data(cards->index(row), CatalogCourseModel::CourseIdRole).toLongLong();
+        }
+    }
+    ASSERT_TRUE(ownedId);
+    QSignalSpy navigate(catalog, &CatalogViewModel::navigateRequested);
+    catalog->openCourse(*ownedId);
+    ASSERT_EQ(navigate.count(), 1);
+    router->go(navigate.at(0).at(0).toString());
+    ASSERT_EQ(router->page(), AppRouter::CourseDetailPage);
+    ASSERT_EQ(router->courseId(), *ownedId);
+
+    CourseDetailViewModel *course = services->newCourseDetailViewModel(coursePage.get(), router->courseId(),
+                                                                       router->lessonParam(), router->startParam());
+    ASSERT_TRUE(test::waitUntil([&] { return course->hasCourse() && course->paymentMethods().has_value(); }));
+    ASSERT_TRUE(course->owned());
+    // A playable lesson the student has not begun: whatever it shows afterwards came from now.
+    std::optional<Lesson> lesson;
+    for (const Lesson &candidate : course->course()->flatLessons()) {
+        if (!lesson && candidate.isPlayable() && !candidate.isCompleted && candidate.positionSeconds == 0
+            && candidate.durationSeconds >= 20) {
+            lesson = candidate;
+        }
+    }
+    ASSERT_TRUE(lesson) << "the demo course has an unwatched lesson";
+    const QVariantMap before = lessonRowOf(*course, lesson->id);
+    ASSERT_EQ(before.value(QStringLiteral("progressPercent")).toLongLong(), 0);
+    ASSERT_FALSE(before.value(QStringLiteral("showsProgress")).toBool());
+
+    // The outline's tap hands the player its inputs.
+    QSignalSpy openPlayer(course, &CourseDetailViewModel::openPlayerRequested);
+    course->openLesson(lesson->id);
+    ASSERT_EQ(openPlayer.count(), 1);
+    const QVariantMap inputs = openPlayer.at(0).at(0).toMap();
+    EXPECT_EQ(inputs.value(QStringLiteral("lessonId")).toLongLong(), lesson->id);
+
+    // The player page the window would push, made from those inputs.
+    auto *player = qobject_cast<SecurePlayerPageModel *>(services->newSecurePlayerPageModel(playerPage.get(), inputs));
+    ASSERT_NE(player, nullptr);
+    QSignalSpy questions(player, &SecurePlayerPageModel::resumeQuestionRequested);
+    QSignalSpy pops(player, &SecurePlayerPageModel::popRequested);
+    player->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !player->loading(); }, 60'000));
+    ASSERT_EQ(player->errorText(), QString());
+    EXPECT_EQ(questions.count(), 0) << "a lesson never watched starts at once";
+    EXPECT_EQ(player->activeLessonId(), lesson->id);
+    ASSERT_TRUE(player->sessionToken().has_value());
+    const QString token = *player->sessionToken();
+    EXPECT_EQ(SessionActivity::activePlaybackCount(), 1);
+
+    // It really plays: the engine decodes the media through the proxy and the playhead moves on.
+    PlaybackEngine &engine = player->engine();
+    ASSERT_TRUE(test::waitUntil([&] { return engine.playing() && engine.duration() > 0ms; }, 60'000));
+    const auto startedAt = engine.position();
+    ASSERT_TRUE(test::waitUntil([&] { return engine.position() >= startedAt + 2s; }, 60'000))
+        << engine.position().count();
+    EXPECT_GT(engine.videoWidth(), 0);
+
+    // The heartbeats carry the position to the server while the lesson plays.
+    qint64 storedPosition = 0;
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            storedPosition = serverCourse(*ownedId).lessonById(lesson->id).value_or(Lesson{}).positionSeconds;
+            return storedPosition > 0;
+        },
+        90'000))
+        << "no progress reached the server";
+    EXPECT_TRUE(engine.playing());
+
+    // Leaving ends the session on the server before the page may go.
+    player->leave();
+    ASSERT_TRUE(test::waitUntil([&] { return pops.count() == 1; }, 30'000));
+    EXPECT_TRUE(player->canPop());
+    EXPECT_FALSE(player->sessionToken().has_value());
+    EXPECT_EQ(SessionActivity::activePlaybackCount(), 0);
+    try {
+        blockingWait(container->repository().heartbeat(token, 0, 0, false));
+        ADD_FAILURE() << "the session is still alive";
+    } catch (const ApiException &error) {
+        EXPECT_EQ(error.status(), 410);
+    }
+    playerPage.reset();
+
+    // The page is gone: the course page reloads, and the lesson's row shows what was watched.
+    course->reload();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return lessonRowOf(*course, lesson->id).value(QStringLiteral("progressPercent")).toLongLong() > 0; },
+        30'000));
+    const QVariantMap after = lessonRowOf(*course, lesson->id);
+    const QVariantMap record = after.value(QStringLiteral("record")).toMap();
+    EXPECT_GE(record.value(QStringLiteral("position_seconds")).toLongLong(), storedPosition);
+    EXPECT_TRUE(after.value(QStringLiteral("showsProgress")).toBool());
+    EXPECT_NE(after.value(QStringLiteral("subtitle")).toString(), before.value(QStringLiteral("subtitle")).toString());
+    EXPECT_TRUE(course->loadError().isEmpty());
+}
