@@ -1,3 +1,4 @@
+#include "SpinWait.h"
 #include "services/SystemDisplayKeepAwake.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include <memory>
 
 using namespace lms;
+using lms::test::spinFor;
+using lms::test::spinUntil;
+using std::chrono::milliseconds;
 
 namespace {
 
@@ -41,23 +45,6 @@ public slots:
 public:
     [[nodiscard]] int inhibitedNow() const { return static_cast<int>(granted.size() - returned.size()); }
 };
-
-bool spinUntil(const std::function<bool()> &done, int limitMs = 5'000)
-{
-    const QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void spinFor(int ms)
-{
-    spinUntil([] { return false; }, ms);
-}
 
 class DisplayKeepAwakeTest : public ::testing::Test {
 protected:
@@ -100,7 +87,7 @@ TEST_F(DisplayKeepAwakeTest, HoldsAreCountedAndTheCookieIsHandedBack)
     // does not wake the screen saver under the second.
     keepAwake.hold();
     keepAwake.release();
-    spinFor(200);
+    spinFor(milliseconds{200});
     EXPECT_EQ(saver.granted.size(), 1);
     EXPECT_TRUE(saver.returned.isEmpty());
 
@@ -109,7 +96,7 @@ TEST_F(DisplayKeepAwakeTest, HoldsAreCountedAndTheCookieIsHandedBack)
     EXPECT_EQ(saver.returned, saver.granted);
     // A release too many is ignored.
     keepAwake.release();
-    spinFor(100);
+    spinFor(milliseconds{100});
     EXPECT_EQ(saver.returned.size(), 1);
 }
 
@@ -120,7 +107,7 @@ TEST_F(DisplayKeepAwakeTest, ReleasedBeforeTheAnswerCameTheLateCookieIsHandedBac
     keepAwake.release();
     keepAwake.hold();
     ASSERT_TRUE(spinUntil([&] { return saver.granted.size() == 2 && saver.returned.size() == 1; }));
-    spinFor(100);
+    spinFor(milliseconds{100});
     EXPECT_EQ(saver.returned, QList<uint>{saver.granted.front()});
     EXPECT_EQ(saver.inhibitedNow(), 1);
 

@@ -1,4 +1,5 @@
 #include "LeakColorCode.h"
+#include "SpinWait.h"
 #include "player/ForensicMarksState.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +12,11 @@
 #include <vector>
 
 using namespace lms;
+using lms::test::spinFor;
+using lms::test::spinUntil;
 using std::chrono::milliseconds;
 
 namespace {
-
-bool spinUntil(const std::function<bool()> &done, int limitMs = 5'000)
-{
-    const QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 std::unique_ptr<ForensicMarksState> marksAt(const QDateTime &now, ForensicMarksState::Options options = {})
 {
@@ -87,7 +78,7 @@ TEST(ForensicMarksStateTest, MarkMovesThroughTheSevenPlacesUntilTheLessonStops)
     marks->lessonStopped();
     EXPECT_FALSE(marks->running());
     const qsizetype seen = places.size();
-    spinUntil([] { return false; }, 100);
+    spinFor(milliseconds{100});
     EXPECT_EQ(places.size(), seen);
 }
 
@@ -138,7 +129,7 @@ TEST(ForensicMarksStateTest, FlipTimerChangesTheEdgeAndThePageMayGoMidFlip)
     // Destroyed while a flip waits for its next step: the flip ends quietly.
     ASSERT_TRUE(spinUntil([&] { return marks->leakBarEdge() == 0.5; }));
     marks.reset();
-    spinUntil([] { return false; }, 50);
+    spinFor(milliseconds{50});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "DevServerHarness.h"
 #include "LessonProperties.h"
 #include "MpvEngine.h"
+#include "SpinWait.h"
 #include "StreamProxyServer.h"
 #include "async/BlockingWait.h"
 #include "pinning/ApiPins.h"
@@ -44,18 +45,6 @@ constexpr qint64 kSpan = 2'621'440;
 constexpr qint64 kLessonBig = 3;
 constexpr qint64 kLessonTs = 4;
 constexpr qint64 kLessonMp4 = 5;
-
-bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The embedded server with the 200 MB media in place and the client's services signed in to it.
 struct Platform {

@@ -2,6 +2,7 @@
 
 #include "ClientAgainstServer.h"
 #include "MpvEngine.h"
+#include "SpinWait.h"
 #include "StreamProxyServer.h"
 #include "async/BlockingWait.h"
 #include "repository/LmsRepository.h"
@@ -21,18 +22,6 @@ constexpr qint64 kLessonTs40s = 1;
 constexpr qint64 kLessonLongTs = 3;
 constexpr qint64 kLessonTs30s = 4;
 constexpr qint64 kLessonMp4_35s = 5;
-
-inline bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A signed-in client of the embedded server, and per lesson a playback session served by the
 // real stream proxy.

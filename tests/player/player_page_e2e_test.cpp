@@ -2,6 +2,7 @@
 #include "PlayerServer.h"
 #include "ScriptedEngine.h"
 #include "SecurePlayerPageModel.h"
+#include "SpinWait.h"
 #include "api/ApiException.h"
 #include "async/BlockingWait.h"
 #include "repository/LmsRepository.h"
@@ -24,24 +25,12 @@ using std::chrono::seconds;
 
 namespace {
 
+using lms::test::spinFor;
+
+// The real server and the real proxy get more time than the shared default.
 bool spinUntil(const std::function<bool()> &done, milliseconds limit = milliseconds{20'000})
 {
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void spinFor(milliseconds span)
-{
-    const QDeadlineTimer deadline(span);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    return lms::test::spinUntil(done, limit);
 }
 
 // The page's server calls, all made by the real repository, with the sessions they open and end

@@ -3,6 +3,7 @@
 #include "PlayerFormat.h"
 #include "ScriptedEngine.h"
 #include "SecurePlayerPageModel.h"
+#include "SpinWait.h"
 #include "async/BlockingWait.h"
 #include "errors/Errors.h"
 #include "startup/SessionActivity.h"
@@ -27,32 +28,14 @@ using namespace lms;
 using lms::test::RecordedRequest;
 using lms::test::ScriptedEngine;
 using lms::test::ScriptedReply;
+using lms::test::spinFor;
+using lms::test::spinUntil;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 namespace {
 
 constexpr qint64 kMediaLength = 600'000;
-
-bool spinUntil(const std::function<bool()> &done, milliseconds limit = milliseconds{10'000})
-{
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void spinFor(milliseconds span)
-{
-    const QDeadlineTimer deadline(span);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
 
 QByteArray mediaBytes(qint64 first, qint64 last)
 {

@@ -1,4 +1,5 @@
 #include "ProxyRange.h"
+#include "SpinWait.h"
 #include "StreamProxyServer.h"
 #include "TlsTestServer.h"
 #include "api/ApiClient.h"
@@ -34,6 +35,8 @@ void PrintTo(const QString &text, std::ostream *out)
 using namespace lms;
 using lms::test::RecordedRequest;
 using lms::test::ScriptedReply;
+using lms::test::spinFor;
+using lms::test::spinUntil;
 using std::chrono::milliseconds;
 
 namespace {
@@ -88,26 +91,6 @@ bool signatureValid(const RecordedRequest &request, const QByteArray &key)
         + QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256).toHex();
     return request.headers.value("X-Tarnik-Sign")
         == QMessageAuthenticationCode::hash(line, key, QCryptographicHash::Sha256).toHex();
-}
-
-bool spinUntil(const std::function<bool()> &done, milliseconds limit = milliseconds{10'000})
-{
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void spinFor(milliseconds span)
-{
-    const QDeadlineTimer deadline(span);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
 }
 
 // What the video engine sees of one request to the proxy.
