@@ -795,6 +795,7 @@ QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
     m_loading = true;
     m_errorText.reset();
     m_completionSent = false;
+    m_completedWhileSeeking = false;
     m_showCompletedBanner = false;
     m_bookmarked = false;
     m_activeLesson = lesson;
@@ -975,6 +976,7 @@ QCoro::Task<void> SecurePlayerPageModel::_seekAbsolute(milliseconds position, bo
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
     const PlayerPageOptions options = m_options;
     m_seeking = true;
+    m_completedWhileSeeking = false;
     m_pendingSeek.reset();
     m_pendingSeekResume.reset();
     emitState();
@@ -1027,6 +1029,12 @@ QCoro::Task<void> SecurePlayerPageModel::_seekAbsolute(milliseconds position, bo
         const milliseconds next = *std::exchange(m_pendingSeek, std::nullopt);
         const bool nextResume = std::exchange(m_pendingSeekResume, std::nullopt).value_or(resume);
         co_await _seekAbsolute(next, nextResume);
+        co_return;
+    }
+    // A seek that lands at the very end reaches it while seeking, and the engine reports the end
+    // only once: without this the lesson would never complete.
+    if (std::exchange(m_completedWhileSeeking, false)) {
+        onCompletedEvent(true);
     }
 }
 
@@ -1255,7 +1263,11 @@ bool SecurePlayerPageModel::_isNearEndOfMedia() const
 
 void SecurePlayerPageModel::onCompletedEvent(bool atEnd)
 {
-    if (atEnd && !m_seeking && _isNearEndOfMedia()) {
+    if (atEnd && m_seeking) {
+        m_completedWhileSeeking = true;
+        return;
+    }
+    if (atEnd && _isNearEndOfMedia()) {
         runDetached(_markComplete(), "completion failed:");
     }
 }

@@ -289,6 +289,8 @@ private:
     std::optional<std::chrono::milliseconds> m_pendingSeek;
     std::optional<bool> m_pendingSeekResume;
     bool m_completionSent = false;
+    // The engine reached the end while a seek ran; looked at again when the seek is done.
+    bool m_completedWhileSeeking = false;
     bool m_showCompletedBanner = false;
     std::optional<PlaybackSession> m_prefetchedSession;
     std::optional<qint64> m_prefetchedLessonId;

@@ -366,6 +366,43 @@ TEST_F(PlayerPageTest, CompletionWaitsOutARunningSeekAndIgnoresAStoppedPlayback)
     ASSERT_TRUE(spinUntil([this] { return requestCount("/api/lessons/11/complete") == 1; }));
 }
 
+TEST_F(PlayerPageTest, AnEndReachedDuringASeekCompletesOnlyWhereTheSeekLanded)
+{
+    // The engine reports the end while the seek runs and never again: dragged to the last second
+    // the lesson is complete; an end passed on the way elsewhere is not.
+    struct Case {
+        const char *name;
+        milliseconds from;
+        milliseconds target;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"dragged to the last second", seconds{120}, milliseconds{599'600}, true},
+        {"from the end back to the middle", seconds{599}, seconds{300}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makePage(inputsFor(11));
+        const int before = requestCount("/api/lessons/11/complete");
+        engine->setDurationState(seconds{600});
+        engine->setPositionState(c.from);
+        engine->holdSeeks = true;
+        auto seek = page->_seekAbsolute(c.target, false);
+        ASSERT_TRUE(spinUntil([this] { return engine->heldSeeks() == 1; }));
+        engine->reportCompleted(true);
+        engine->holdSeeks = false;
+        engine->releaseSeeks();
+        blockingWait(std::move(seek));
+        if (c.reported) {
+            EXPECT_TRUE(spinUntil([&] { return requestCount("/api/lessons/11/complete") - before == 1; }));
+        }
+        spinFor(milliseconds{50});
+        EXPECT_EQ(requestCount("/api/lessons/11/complete") - before, c.reported ? 1 : 0);
+        EXPECT_EQ(page->completionSent(), c.reported);
+        page.reset();
+    }
+}
+
 TEST_F(PlayerPageTest, TheCompletedBannerNeedsTheNextLessonAndTheOpenNextAction)
 {
     struct Case {
