@@ -10,7 +10,6 @@ Text {
     readonly property var _shown: CourseText.description(description)
 
     visible: !_shown.empty
-    height: visible ? implicitHeight : 0
     text: _shown.text
     textFormat: _shown.html ? Text.RichText : Text.PlainText
     wrapMode: Text.Wrap
