@@ -37,7 +37,6 @@ constexpr int kAdmittedFetches = 6;
 constexpr int kAttemptsPerRange = 10;
 constexpr int kCacheCapacity = 16;
 constexpr qint64 kWarmUpSpan = 262'144;
-constexpr qint64 kLargestReserve = 2'621'440;
 constexpr int kIdleConnectionSeconds = 45;
 
 // One line for the debug console and one for the developer log. Callers never pass the URL
@@ -51,13 +50,6 @@ void logLine(const QString &consoleLine, const QString &logEntry)
 QString stoppedText()
 {
     return QStringLiteral("proxy stopped");
-}
-
-// Overwrites a buffer the cache owned before it is released. The buffer is never shared (the
-// cache stores and hands out deep copies), so this writes the bytes that held the media.
-void zeroFill(QByteArray &bytes)
-{
-    crypto::wipe(bytes);
 }
 
 QByteArray ownCopy(const QByteArray &bytes)
@@ -133,16 +125,57 @@ struct UpstreamAnswer {
     QByteArray body;
 };
 
+using HeaderPairs = QList<QPair<QByteArray, QByteArray>>;
+
+// Writes a whole answer unless the engine has gone: writing to a closed socket is not safe.
+void answer(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket, Status status,
+            const HeaderPairs &headers, qint64 contentLength, const QByteArray &body = {})
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    responder.writeStatusLine(status);
+    for (const auto &[name, value] : headers) {
+        responder.writeHeader(name, value);
+    }
+    responder.writeHeader("Content-Length", QByteArray::number(contentLength));
+    // Ends the head; a HEAD answer announces the length but sends no body.
+    responder.writeBody(body);
+}
+
 } // namespace
 
-// Where a range's bytes go while they arrive: the engine's answer is written as the upstream body
-// comes in, instead of after the whole range is read.
+// The engine's 206 answer, written while the upstream body arrives instead of after the whole
+// range was read. Writes stop quietly once the engine has gone; the range is still read to the
+// end for the cache.
 class StreamRangeSink {
 public:
-    virtual ~StreamRangeSink() = default;
+    StreamRangeSink(QHttpServerResponder &responder, QPointer<QTcpSocket> socket, HeaderPairs headers)
+        : m_responder(responder), m_socket(std::move(socket)), m_headers(std::move(headers))
+    {
+    }
+
     // A usable upstream answer announced `length` bytes; called once, before any of them.
-    virtual void begin(qint64 length) = 0;
-    virtual void write(const QByteArray &chunk) = 0;
+    void begin(qint64 length)
+    {
+        m_begun = true;
+        answer(m_responder, m_socket, Status::PartialContent, m_headers, length);
+    }
+
+    void write(const QByteArray &chunk)
+    {
+        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
+            m_responder.writeBody(chunk);
+        }
+    }
+
+    [[nodiscard]] bool begun() const { return m_begun; }
+
+private:
+    QHttpServerResponder &m_responder;
+    QPointer<QTcpSocket> m_socket;
+    HeaderPairs m_headers;
+    bool m_begun = false;
 };
 
 namespace {
@@ -176,10 +209,11 @@ QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, milliseco
     answer.status = statusOf().toInt();
     const bool keep = answer.status == 200 || answer.status == 206;
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const qint64 streamedLength = keep && sink != nullptr && announced.isValid() ? announced.toLongLong() : 0;
-    if (keep && announced.isValid() && announced.toLongLong() > 0) {
+    const qint64 announcedLength = keep && announced.isValid() ? announced.toLongLong() : 0;
+    const qint64 streamedLength = sink != nullptr ? announcedLength : 0;
+    if (announcedLength > 0) {
         // One allocation for the usual range; a larger announcement only grows as bytes come.
-        answer.body.reserve(std::min(announced.toLongLong(), kLargestReserve));
+        answer.body.reserve(std::min(announcedLength, kLargestProxySpan));
     }
     if (streamedLength > 0) {
         sink->begin(streamedLength);
@@ -384,55 +418,6 @@ void StreamProxyServer::dispatch(const Request &request, std::shared_ptr<QHttpSe
 
 namespace {
 
-using HeaderPairs = QList<QPair<QByteArray, QByteArray>>;
-
-// Writes a whole answer unless the engine has gone: writing to a closed socket is not safe.
-void answer(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket, Status status,
-            const HeaderPairs &headers, qint64 contentLength, const QByteArray &body = {})
-{
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
-        return;
-    }
-    responder.writeStatusLine(status);
-    for (const auto &[name, value] : headers) {
-        responder.writeHeader(name, value);
-    }
-    responder.writeHeader("Content-Length", QByteArray::number(contentLength));
-    // Ends the head; a HEAD answer announces the length but sends no body.
-    responder.writeBody(body);
-}
-
-// The engine's 206 answer, written while the upstream body arrives. Writes stop quietly once the
-// engine has gone; the range is still read to the end for the cache.
-class EngineAnswerSink final : public StreamRangeSink {
-public:
-    EngineAnswerSink(QHttpServerResponder &responder, QPointer<QTcpSocket> socket, HeaderPairs headers)
-        : m_responder(responder), m_socket(std::move(socket)), m_headers(std::move(headers))
-    {
-    }
-
-    void begin(qint64 length) override
-    {
-        m_begun = true;
-        answer(m_responder, m_socket, Status::PartialContent, m_headers, length);
-    }
-
-    void write(const QByteArray &chunk) override
-    {
-        if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState) {
-            m_responder.writeBody(chunk);
-        }
-    }
-
-    [[nodiscard]] bool begun() const { return m_begun; }
-
-private:
-    QHttpServerResponder &m_responder;
-    QPointer<QTcpSocket> m_socket;
-    HeaderPairs m_headers;
-    bool m_begun = false;
-};
-
 // Admitted GET requests: released on every way out of the handler.
 class AdmissionSlot {
 public:
@@ -518,7 +503,7 @@ QCoro::Task<void> StreamProxyServer::_handle(Request request, std::shared_ptr<QH
     partial.append({"Content-Range",
                     "bytes " + QByteArray::number(range.first) + '-' + QByteArray::number(range.last) + '/'
                         + QByteArray::number(length)});
-    EngineAnswerSink sink(*responder, socket, partial);
+    StreamRangeSink sink(*responder, socket, partial);
     std::exception_ptr failure;
     try {
         const QByteArray bytes = co_await fetchRange(range.first, range.last, &sink);
@@ -677,7 +662,8 @@ void StreamProxyServer::_putCache(const QString &key, const QByteArray &bytes)
     while (m_cacheOrder.size() > kCacheCapacity) {
         const QString oldest = m_cacheOrder.takeFirst();
         if (const std::shared_ptr<QByteArray> evicted = m_rangeCache.take(oldest)) {
-            zeroFill(*evicted);
+            // Never shared (the cache stores and hands out deep copies): this wipes the media's bytes.
+            crypto::wipe(*evicted);
         }
     }
 }
@@ -690,7 +676,7 @@ std::shared_ptr<const QByteArray> StreamProxyServer::cachedBuffer(const QString 
 void StreamProxyServer::wipeCache()
 {
     for (const std::shared_ptr<QByteArray> &buffer : std::as_const(m_rangeCache)) {
-        zeroFill(*buffer);
+        crypto::wipe(*buffer);
     }
     m_rangeCache.clear();
     m_cacheOrder.clear();

@@ -1,25 +1,17 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include "SpinWait.h"
 
+#include <chrono>
 #include <functional>
 
 namespace lms::test {
 
-// Runs the event loop until `done` holds; false when it never did. The limit only ends a
-// hung test: no test measures time with it.
+// The course pages wait on the real server, so their limit is longer than the shared default.
+// The limit only ends a hung test: no test measures time with it.
 inline bool waitUntil(const std::function<bool()> &done, int limitMs = 30'000)
 {
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    return spinUntil(done, std::chrono::milliseconds{limitMs});
 }
 
 } // namespace lms::test
