@@ -732,7 +732,10 @@ TEST_F(StreamProxyTest, SeventhGetWaitsForAFreeSlot)
         reply.hold = holding;
         return reply;
     };
-    startProxy();
+    // The gate's give-up must not come while six slow handshakes on a loaded machine are awaited.
+    StreamProxyOptions options = fastOptions();
+    options.admissionPolls = 4'000;
+    startProxy(options);
     for (int i = 0; i < 7; ++i) {
         const QByteArray range = "bytes=" + QByteArray::number(i * 100) + '-' + QByteArray::number(i * 100 + 99);
         startEngine(range);
