@@ -367,7 +367,8 @@ TEST_F(StreamProxyTest, UpstreamBodyReachesTheEngineWhileItArrivesAndACutBodyEnd
     EXPECT_NE(cut.error, QNetworkReply::NoError);
     EXPECT_TRUE(cut.body == mediaBytes(0, 4'095));
     EXPECT_TRUE(proxy->cacheOrder().isEmpty());
-    EXPECT_EQ(proxy->activeFetches(), 0);
+    // The slot is freed when the handler ends, just after the engine has the last byte.
+    EXPECT_TRUE(spinUntil([&] { return proxy->activeFetches() == 0; }));
 
     server.handler = [this](const RecordedRequest &r) { return mediaSlice(r, mediaLength()); };
     const EngineAnswer again = engine("GET", QByteArray("bytes=0-99999"));
@@ -594,7 +595,8 @@ TEST_F(StreamProxyTest, FailedRangeIsABadGatewayToTheEngine)
     const EngineAnswer answer = engine();
     EXPECT_EQ(answer.status, 502);
     EXPECT_TRUE(answer.body.isEmpty());
-    EXPECT_EQ(proxy->activeFetches(), 0);
+    // The slot is freed when the handler ends, just after the engine has the last byte.
+    EXPECT_TRUE(spinUntil([&] { return proxy->activeFetches() == 0; }));
 }
 
 TEST_F(StreamProxyTest, OneRefreshPerProxyThenOnlyBackOff)
@@ -754,7 +756,8 @@ TEST_F(StreamProxyTest, SeventhGetWaitsForAFreeSlot)
         EXPECT_EQ(answer.body.size(), 100);
     }
     EXPECT_EQ(mediaRequests(), 7);
-    EXPECT_EQ(proxy->activeFetches(), 0);
+    // The slot is freed when the handler ends, just after the engine has the last byte.
+    EXPECT_TRUE(spinUntil([&] { return proxy->activeFetches() == 0; }));
 }
 
 TEST_F(StreamProxyTest, SeventhGetProceedsAfterTheLastPoll)
@@ -781,7 +784,8 @@ TEST_F(StreamProxyTest, SeventhGetProceedsAfterTheLastPoll)
         EXPECT_EQ(request->wait().status, 206);
     }
     EXPECT_EQ(mediaRequests(), 7);
-    EXPECT_EQ(proxy->activeFetches(), 0);
+    // The slot is freed when the handler ends, just after the engine has the last byte.
+    EXPECT_TRUE(spinUntil([&] { return proxy->activeFetches() == 0; }));
 }
 
 TEST_F(StreamProxyTest, EngineLeavingMidRequestFreesItsSlotWithoutAnAnswer)
