@@ -152,8 +152,8 @@ Rectangle {
             AppErrorText {
                 anchors.fill: parent
                 anchors.margins: 24
-                visible: page.model && page.model.hasError
-                message: page.model ? page.model.errorText : ""
+                visible: !page.model || page.model.hasError
+                message: page.model ? page.model.errorText : "پخش‌کننده ویدیو آماده نشد. برنامه را دوباره نصب کنید."
             }
 
             Flickable {

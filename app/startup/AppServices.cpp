@@ -105,7 +105,14 @@ QObject *AppServices::newSecurePlayerPageModel(QObject *page, const QVariantMap 
     auto server
         = std::make_shared<PlayerServer>(m_container.repository(), m_container.apiClient(), m_playerParts.proxy);
     const SecurePlayerPageModel::EngineFactory engine = m_playerParts.engine;
-    auto *model = new SecurePlayerPageModel(std::move(server), std::move(in), engine, {}, page);
+    SecurePlayerPageModel *model = nullptr;
+    try {
+        model = new SecurePlayerPageModel(std::move(server), std::move(in), engine, {}, page);
+    } catch (const std::exception &e) {
+        // The page shows that the player could not be prepared; nothing was opened on the server.
+        qCWarning(lcServices) << "video engine not created:" << e.what();
+        return nullptr;
+    }
     connect(&model->engine(), &PlaybackEngine::videoSizeChanged, model, &SecurePlayerPageModel::playbackChanged);
     new PlaybackKeepAwake(model->engine(), *m_keepAwake, model);
     return model;

@@ -1,5 +1,6 @@
 #include "startup/Application.h"
 
+#include "MpvLibrary.h"
 #include "MpvRuntime.h"
 #include "PlaybackShutdown.h"
 #include "api/ApiClient.h"
@@ -93,7 +94,7 @@ bool Application::start()
         showUnsupportedPlatform();
         return false;
     }
-    qCInfo(lcStartup) << "video engine ready, libmpv client API" << MpvRuntime::initialiseOnce();
+    MpvRuntime::initialiseOnce();
     // Plain clients (images, PDF downloads) trust what the API client trusts: in development
     // builds that includes the embedded server's own certificate authority.
     QSslConfiguration::setDefaultConfiguration(ApiClientOptions::fromBuildSettings().ssl);
@@ -108,6 +109,11 @@ bool Application::start()
         m_closeGuard = std::make_unique<QuickWindowCloseGuard>(*m_window);
         m_playbackGate = std::make_unique<DesktopPlaybackGate>(*m_closeGuard);
         m_idleGuard = std::make_unique<IdleGuardWiring>(*m_window, m_container->session());
+        // libmpv is loaded once the window is on screen, so the first lesson finds it ready
+        // without the window waiting for it.
+        QObject::connect(
+            m_window, &QQuickWindow::frameSwapped, m_window, [] { MpvLibrary::loadInBackground(); },
+            Qt::SingleShotConnection);
     }
     restoreSession(m_container->session());
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <mpv/client.h>
+#include "MpvLibrary.h"
 
 namespace lms {
 
@@ -12,7 +12,7 @@ public:
     ~MpvCore()
     {
         if (m_handle != nullptr) {
-            mpv_terminate_destroy(m_handle);
+            mpv().terminate_destroy(m_handle);
         }
     }
     MpvCore(const MpvCore &) = delete;

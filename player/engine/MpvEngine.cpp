@@ -39,7 +39,7 @@ constexpr qsizetype kKeptErrorLines = 8;
 
 QString mpvError(int code)
 {
-    return QString::fromUtf8(mpv_error_string(code));
+    return QString::fromUtf8(mpv().error_string(code));
 }
 
 // The proxy URL carries its access token in the query: texts that may reach the screen or the
@@ -116,7 +116,7 @@ MpvEngine::MpvEngine(MpvEngineOptions options, QObject *parent) : PlaybackEngine
 {
     // libmpv refuses to start unless numbers are parsed the C way.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle *handle = mpv_create();
+    mpv_handle *handle = mpv().create();
     if (handle == nullptr) {
         throw EngineError(QStringLiteral("mpv could not be created"));
     }
@@ -155,7 +155,7 @@ MpvEngine::MpvEngine(MpvEngineOptions options, QObject *parent) : PlaybackEngine
         all.push_back({"ao", m_options.audioOutput.toUtf8(), true});
     }
     for (const Option &option : all) {
-        const int rc = mpv_set_option_string(handle, option.name, option.value.constData());
+        const int rc = mpv().set_option_string(handle, option.name, option.value.constData());
         if (rc < 0) {
             const QString text = QStringLiteral("mpv option %1: %2").arg(QLatin1String(option.name), mpvError(rc));
             if (option.required) {
@@ -164,22 +164,22 @@ MpvEngine::MpvEngine(MpvEngineOptions options, QObject *parent) : PlaybackEngine
             qCInfo(lcMpv) << text;
         }
     }
-    if (const int rc = mpv_initialize(handle); rc < 0) {
+    if (const int rc = mpv().initialize(handle); rc < 0) {
         throw EngineError(QStringLiteral("mpv could not start: %1").arg(mpvError(rc)));
     }
-    mpv_request_log_messages(handle, "error");
-    mpv_observe_property(handle, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(handle, kIdleActive, "idle-active", MPV_FORMAT_FLAG);
-    mpv_observe_property(handle, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(handle, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(handle, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(handle, kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(handle, kSpeed, "speed", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(handle, kWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(handle, kHeight, "dheight", MPV_FORMAT_INT64);
-    mpv_observe_property(handle, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv().request_log_messages(handle, "error");
+    mpv().observe_property(handle, kPause, "pause", MPV_FORMAT_FLAG);
+    mpv().observe_property(handle, kIdleActive, "idle-active", MPV_FORMAT_FLAG);
+    mpv().observe_property(handle, kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv().observe_property(handle, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv().observe_property(handle, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv().observe_property(handle, kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    mpv().observe_property(handle, kSpeed, "speed", MPV_FORMAT_DOUBLE);
+    mpv().observe_property(handle, kWidth, "dwidth", MPV_FORMAT_INT64);
+    mpv().observe_property(handle, kHeight, "dheight", MPV_FORMAT_INT64);
+    mpv().observe_property(handle, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     // Called on mpv's threads: only queue the drain onto ours.
-    mpv_set_wakeup_callback(
+    mpv().set_wakeup_callback(
         handle,
         [](void *context) {
             QMetaObject::invokeMethod(static_cast<MpvEngine *>(context), &MpvEngine::drainEvents, Qt::QueuedConnection);
@@ -214,7 +214,7 @@ std::shared_ptr<MpvEngine::Waiter> MpvEngine::setPropertyAsync(const QString &na
     const std::uint64_t id = nextReplyId();
     auto waiter = registerReply(id);
     // mpv copies the value before the call returns.
-    if (const int rc = mpv_set_property_async(m_core->handle(), id, key.constData(), MPV_FORMAT_STRING, &data);
+    if (const int rc = mpv().set_property_async(m_core->handle(), id, key.constData(), MPV_FORMAT_STRING, &data);
         rc < 0) {
         m_replies.remove(id);
         throw EngineError(QStringLiteral("%1: %2").arg(name, mpvError(rc)));
@@ -227,7 +227,7 @@ std::shared_ptr<MpvEngine::Waiter> MpvEngine::setFlagAsync(const char *name, boo
     int flag = value ? 1 : 0;
     const std::uint64_t id = nextReplyId();
     auto waiter = registerReply(id);
-    if (const int rc = mpv_set_property_async(m_core->handle(), id, name, MPV_FORMAT_FLAG, &flag); rc < 0) {
+    if (const int rc = mpv().set_property_async(m_core->handle(), id, name, MPV_FORMAT_FLAG, &flag); rc < 0) {
         m_replies.remove(id);
         throw EngineError(QStringLiteral("%1: %2").arg(QLatin1String(name), mpvError(rc)));
     }
@@ -238,7 +238,7 @@ std::shared_ptr<MpvEngine::Waiter> MpvEngine::setDoubleAsync(const char *name, d
 {
     const std::uint64_t id = nextReplyId();
     auto waiter = registerReply(id);
-    if (const int rc = mpv_set_property_async(m_core->handle(), id, name, MPV_FORMAT_DOUBLE, &value); rc < 0) {
+    if (const int rc = mpv().set_property_async(m_core->handle(), id, name, MPV_FORMAT_DOUBLE, &value); rc < 0) {
         m_replies.remove(id);
         throw EngineError(QStringLiteral("%1: %2").arg(QLatin1String(name), mpvError(rc)));
     }
@@ -255,7 +255,7 @@ std::shared_ptr<MpvEngine::Waiter> MpvEngine::commandAsync(const std::vector<QBy
     argv.push_back(nullptr);
     const std::uint64_t id = nextReplyId();
     auto waiter = registerReply(id);
-    if (const int rc = mpv_command_async(m_core->handle(), id, argv.data()); rc < 0) {
+    if (const int rc = mpv().command_async(m_core->handle(), id, argv.data()); rc < 0) {
         m_replies.remove(id);
         throw EngineError(QStringLiteral("%1: %2").arg(QString::fromUtf8(args.front()), mpvError(rc)));
     }
@@ -396,11 +396,11 @@ void MpvEngine::dispose()
     }
     std::shared_ptr<MpvCore> core = std::move(m_core);
     m_core.reset();
-    mpv_set_wakeup_callback(core->handle(), nullptr, nullptr);
+    mpv().set_wakeup_callback(core->handle(), nullptr, nullptr);
     // A view may hold the handle a moment longer (until its render context is freed): the media
     // stops now all the same.
     const char *stopCommand[] = {"stop", nullptr};
-    mpv_command_async(core->handle(), 0, stopCommand);
+    mpv().command_async(core->handle(), 0, stopCommand);
     QPointer<MpvEngine> self(this);
     emit released();
     if (self) {
@@ -472,12 +472,12 @@ std::optional<QString> MpvEngine::propertyText(const QString &name) const
     if (!m_core) {
         return std::nullopt;
     }
-    char *value = mpv_get_property_string(m_core->handle(), name.toUtf8().constData());
+    char *value = mpv().get_property_string(m_core->handle(), name.toUtf8().constData());
     if (value == nullptr) {
         return std::nullopt;
     }
     QString text = QString::fromUtf8(value);
-    mpv_free(value);
+    mpv().free(value);
     return text;
 }
 
@@ -505,7 +505,7 @@ void MpvEngine::drainEvents()
     while (self && m_core) {
         // The handle outlives this event even if a resumed task releases the engine.
         const std::shared_ptr<MpvCore> core = m_core;
-        const mpv_event *event = mpv_wait_event(core->handle(), 0);
+        const mpv_event *event = mpv().wait_event(core->handle(), 0);
         if (event->event_id == MPV_EVENT_NONE) {
             resumeLandedSeeks();
             if (self) {

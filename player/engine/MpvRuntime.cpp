@@ -1,18 +1,14 @@
 #include "MpvRuntime.h"
 
 #include <clocale>
-#include <mpv/client.h>
+#include <mutex>
 
 namespace lms {
 
-QString MpvRuntime::initialiseOnce()
+void MpvRuntime::initialiseOnce()
 {
-    static const QString version = [] {
-        std::setlocale(LC_NUMERIC, "C");
-        const unsigned long api = mpv_client_api_version();
-        return QStringLiteral("%1.%2").arg(api >> 16).arg(api & 0xffff);
-    }();
-    return version;
+    static std::once_flag once;
+    std::call_once(once, [] { std::setlocale(LC_NUMERIC, "C"); });
 }
 
 } // namespace lms

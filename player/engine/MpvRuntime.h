@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QString>
-
 namespace lms {
 
 // libmpv's process-wide set-up, done once at start-up before any player exists: mpv refuses to
-// start unless numbers are formatted the C way.
+// start unless numbers are formatted the C way. The library itself is loaded later, off the
+// start-up path (MpvLibrary).
 class MpvRuntime {
 public:
     MpvRuntime() = delete;
-    // Idempotent; answers the client API version of the loaded libmpv ("2.0").
-    static QString initialiseOnce();
+    // Idempotent.
+    static void initialiseOnce();
 };
 
 } // namespace lms

@@ -103,9 +103,9 @@ public:
             return;
         }
         bool newPicture = false;
-        if ((mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME) != 0) {
+        if ((mpv().render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME) != 0) {
             mpv_render_frame_info info{};
-            if (mpv_render_context_get_info(m_context, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) >= 0) {
+            if (mpv().render_context_get_info(m_context, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) >= 0) {
                 newPicture = (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) != 0
                     && (info.flags & MPV_RENDER_FRAME_INFO_REDRAW) == 0;
             }
@@ -115,8 +115,8 @@ public:
         mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
                                      {MPV_RENDER_PARAM_FLIP_Y, &flipY},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        mpv_render_context_render(m_context, params);
-        mpv_render_context_report_swap(m_context);
+        mpv().render_context_render(m_context, params);
+        mpv().render_context_report_swap(m_context);
         QQuickOpenGLUtils::resetOpenGLState();
         if (newPicture && m_relay) {
             m_relay->frameDrawn(m_generation);
@@ -133,14 +133,14 @@ private:
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
                                      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (const int rc = mpv_render_context_create(&m_context, m_core->handle(), params); rc < 0) {
-            qCWarning(lcVideo) << "video view: no render context:" << mpv_error_string(rc);
+        if (const int rc = mpv().render_context_create(&m_context, m_core->handle(), params); rc < 0) {
+            qCWarning(lcVideo) << "video view: no render context:" << mpv().error_string(rc);
             m_context = nullptr;
             // Not retried for this handle: mpv allows one render context per handle.
             m_failed = m_core.get();
             return;
         }
-        mpv_render_context_set_update_callback(
+        mpv().render_context_set_update_callback(
             m_context, [](void *relay) { static_cast<MpvRedrawRelay *>(relay)->requestUpdate(); }, m_relay.get());
         m_callbackRelay = m_relay;
         if (m_relay) {
@@ -152,7 +152,7 @@ private:
     void freeContext()
     {
         if (m_context != nullptr) {
-            mpv_render_context_free(m_context);
+            mpv().render_context_free(m_context);
             m_context = nullptr;
             if (m_callbackRelay) {
                 m_callbackRelay->renderContextChanged(false);

@@ -1,10 +1,12 @@
 #include "EngineError.h"
 #include "EngineTestSupport.h"
 #include "LessonProperties.h"
+#include "MpvLibrary.h"
 #include "RecordingEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTcpServer>
 
 #include <cstdlib>
@@ -192,6 +194,33 @@ TEST_F(MpvEngineAgainstServer, UnreachableAddressReportsFailedToOpenWithoutTheUr
     // The engine opens the next media normally after a failed one.
     openLesson(kLessonTs40s, true);
     EXPECT_TRUE(spinUntil([this] { return engine->position() > 0ms; }, 30s)) << errorsText();
+}
+
+// libmpv and its codec tree stay out of the process until a player needs them; loading them in
+// the background while an engine is being made loads them once.
+TEST(MpvEngineAlone, LibmpvIsLoadedOnlyWhenAPlayerNeedsIt)
+{
+    const auto mapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv");
+    };
+    if (MpvLibrary::isLoaded()) {
+        GTEST_SKIP() << "an earlier test in this process loaded libmpv";
+    }
+    const bool canSeeMaps = QFile::exists(QStringLiteral("/proc/self/maps"));
+    EXPECT_TRUE(MpvLibrary::apiVersion().isEmpty());
+    if (canSeeMaps) {
+        EXPECT_FALSE(mapped()) << "libmpv is linked into the program";
+    }
+
+    MpvLibrary::loadInBackground();
+    MpvEngine engine(headless());
+    EXPECT_TRUE(MpvLibrary::isLoaded());
+    EXPECT_EQ(MpvLibrary::apiVersion().section(QLatin1Char('.'), 0, 0), QStringLiteral("2"));
+    if (canSeeMaps) {
+        EXPECT_TRUE(mapped());
+    }
+    blockingWait(engine.setProperty(QStringLiteral("volume"), QStringLiteral("50")));
 }
 
 TEST(MpvEngineAlone, EveryLessonPropertyIsAcceptedByLibmpv)
