@@ -282,6 +282,10 @@ TEST(MpvEngineAlone, CreationOptionsAreInForce)
     EXPECT_EQ(text("input-default-bindings"), QStringLiteral("no"));
     EXPECT_EQ(text("demuxer-max-bytes"), text("demuxer-max-back-bytes"));
     EXPECT_EQ(text("demuxer-max-bytes"), QStringLiteral("8388608"));
+    // Decoder threads are bounded whatever the number of cores.
+    const int threads = text("vd-lavc-threads").toInt();
+    EXPECT_GE(threads, 1);
+    EXPECT_LE(threads, 4);
     EXPECT_TRUE(text("demuxer-lavf-o")
                     .contains(QStringLiteral("protocol_whitelist=udp,rtp,tcp,tls,data,file,http,https,crypto")))
         << text("demuxer-lavf-o").toStdString();
