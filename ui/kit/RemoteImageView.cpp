@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QtMath>
 
 #include <exception>
 #include <functional>
@@ -140,17 +142,64 @@ QCoro::Task<void> RemoteImageView::load(QPointer<RemoteImageView> self, quint64 
 void RemoteImageView::showBytes(const QByteArray &bytes)
 {
     m_bytes = bytes;
+    decode();
+    update();
+    emit displayChanged();
+}
+
+QSize RemoteImageView::neededPixels() const
+{
+    const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
+    return {qCeil(width() * ratio), qCeil(height() * ratio)};
+}
+
+void RemoteImageView::decode()
+{
     QBuffer buffer(&m_bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    // Decoded only as large as it is shown: a cover photo in a card needs a fraction of its pixels,
+    // and every picture stays in memory while its page is on screen.
+    const QSize needed = neededPixels();
+    const QSize source = reader.size();
+    m_decodedFor = QSize();
+    if (!needed.isEmpty() && source.isValid()) {
+        QSize cover = needed;
+        if (reader.transformation().testFlag(QImageIOHandler::TransformationRotate90)) {
+            cover.transpose();
+        }
+        const QSize scaled = source.scaled(cover, Qt::KeepAspectRatioByExpanding);
+        if (scaled.width() < source.width() && scaled.height() < source.height()) {
+            reader.setScaledSize(scaled);
+            m_decodedFor = needed;
+        }
+    }
     const QImage decoded = reader.read();
     if (decoded.isNull()) {
         qCDebug(lcRemoteImage) << "image not decodable:" << reader.errorString();
     }
     m_image = decoded;
-    update();
-    emit displayChanged();
+}
+
+void RemoteImageView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (m_image.isNull() || newGeometry.size() == oldGeometry.size()) {
+        return;
+    }
+    const QSize needed = neededPixels();
+    if (needed.isEmpty()) {
+        return;
+    }
+    // Decoded whole before the item had a size, or decoded smaller than the item has grown to.
+    const bool wholeBeforeSize = m_decodedFor.isEmpty() && QSizeF(oldGeometry.size()).isEmpty();
+    const bool grownPastIt
+        = !m_decodedFor.isEmpty() && (needed.width() > m_decodedFor.width() || needed.height() > m_decodedFor.height());
+    if (wholeBeforeSize || grownPastIt) {
+        decode();
+        update();
+    }
 }
 
 void RemoteImageView::paint(QPainter *painter)

@@ -51,16 +51,22 @@ signals:
 
 protected:
     void componentComplete() override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
     void takeMemoryBytes();
     void startLoad();
     static QCoro::Task<void> load(QPointer<RemoteImageView> self, quint64 generation, QString url);
     void showBytes(const QByteArray &bytes);
+    void decode();
+    [[nodiscard]] QSize neededPixels() const;
 
     QString m_url;
     QByteArray m_bytes;
     QImage m_image;
+    // The device pixels the picture was decoded to cover; empty when decoded whole (item of no
+    // size yet, or a picture no larger than the item).
+    QSize m_decodedFor;
     QString m_error;
     quint64 m_generation = 0;
     bool m_loading = false;

@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtMath>
 
 #include <memory>
 
@@ -376,6 +377,44 @@ TEST_F(UiKit, RemoteImageShowsBytesOrFallsBackAndNeverShowsAnOlderAnswer)
     const QImage shot = window->grabWindow();
     const QPointF centre = view->mapToScene(QPointF(80, 45));
     EXPECT_EQ(shot.pixelColor(centre.toPoint()), QColor(Qt::red));
+}
+
+// A picture is decoded only as large as it covers its item, again larger when the item grows
+// past that, and never larger than it is.
+TEST_F(UiKit, RemoteImageIsDecodedAtTheSizeItCovers)
+{
+    ImageServer server;
+    QQuickWindow *window = load(R"(
+        OpaqueRemoteImage { objectName: "image"; width: 160; height: 90 })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem *frame = item("image");
+    auto *view = frame->findChild<RemoteImageView *>();
+    ASSERT_NE(view, nullptr);
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    const auto pixels = [ratio](int width, int height) { return QSize(qCeil(width * ratio), qCeil(height * ratio)); };
+
+    view->setUrl(server.url(QStringLiteral("/wide.png")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasPending(QStringLiteral("/wide.png")); }));
+    server.answer(QStringLiteral("/wide.png"), 200, solidPng(Qt::blue, 1600, 600));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasImage(); }));
+    // 1600x600 covering 160x90: the height decides.
+    EXPECT_EQ(view->image().size(), QSize(1600, 600).scaled(pixels(160, 90), Qt::KeepAspectRatioByExpanding));
+
+    frame->setSize(QSizeF(320, 180));
+    EXPECT_EQ(view->image().size(), QSize(1600, 600).scaled(pixels(320, 180), Qt::KeepAspectRatioByExpanding));
+    const QSize grown = view->image().size();
+    frame->setSize(QSizeF(100, 50));
+    EXPECT_EQ(view->image().size(), grown) << "shrinking keeps the sharper picture";
+    EXPECT_EQ(view->image().pixelColor(2, 2), QColor(Qt::blue));
+
+    // A picture smaller than its item is decoded as it is.
+    frame->setSize(QSizeF(160, 90));
+    view->setUrl(server.url(QStringLiteral("/small.png")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.hasPending(QStringLiteral("/small.png")); }));
+    server.answer(QStringLiteral("/small.png"), 200, solidPng(Qt::red, 40, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->image().size() == QSize(40, 20); }));
+    frame->setSize(QSizeF(640, 360));
+    EXPECT_EQ(view->image().size(), QSize(40, 20));
 }
 
 TEST_F(UiKit, RemoteImageFailuresTurnIntoTheFallback)
