@@ -150,6 +150,9 @@ MpvEngine::MpvEngine(MpvEngineOptions options, QObject *parent) : PlaybackEngine
         // At the end the media stays open at its last position, paused, and reports eof-reached.
         {"keep-open", "yes", true},
         {"idle", "yes", true},
+        // Decoded on the graphics card where mpv knows a safe way to, so 1080p frames stay out of
+        // the process's memory; elsewhere it decodes in software as before.
+        {"hwdec", "auto-safe", false},
         // Each decoder thread holds frames of its own: mpv's default (one per core, up to 16) costs
         // tens of MiB of 1080p frames on a many-core machine; four decode 1080p far faster than real time.
         {"vd-lavc-threads", QByteArray::number(std::clamp(QThread::idealThreadCount(), 1, 4)), true},
