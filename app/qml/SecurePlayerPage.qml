@@ -117,6 +117,7 @@ Rectangle {
                 }
                 ToolButton {
                     background: Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: parent.hovered || parent.visualFocus ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
+                    visible: !!page.model
                     Accessible.name: "یادداشت"
                     ToolTip.visible: hovered
                     ToolTip.text: "یادداشت"
@@ -125,6 +126,7 @@ Rectangle {
                 }
                 ToolButton {
                     background: Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: parent.hovered || parent.visualFocus ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
+                    visible: !!page.model
                     Accessible.name: "نشانگذاری این جلسه"
                     ToolTip.visible: hovered
                     ToolTip.text: "نشانگذاری این جلسه"

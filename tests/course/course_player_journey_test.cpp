@@ -3,6 +3,7 @@
 // and libmpv (decoding without a window).
 #include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
+#include "EngineError.h"
 #include "MpvEngine.h"
 #include "SecurePlayerPageModel.h"
 #include "api/ApiException.h"
@@ -84,6 +85,21 @@ protected:
         ClientAgainstServer::TearDown();
     }
 
+    // The first card of the catalogue that the student owns, once the catalogue has loaded.
+    static std::optional<qint64> firstOwnedCourse(CatalogViewModel &catalog)
+    {
+        if (!test::waitUntil([&] { return !catalog.loading(); }) || !catalog.errorText().isEmpty()) {
+            return std::nullopt;
+        }
+        CatalogCourseModel *cards = catalog.courses();
+        for (int row = 0; row < cards->rowCount(); ++row) {
+            if (cards->data(cards->index(row), CatalogCourseModel::OwnedRole).toBool()) {
+                return cards->data(cards->index(row), CatalogCourseModel::CourseIdRole).toLongLong();
+            }
+        }
+        return std::nullopt;
+    }
+
     Course serverCourse(qint64 id) { return blockingWait(container->repository().courseDetailCached(id)).item; }
 
     // The objects the QML pages would be; each view model lives and dies with its page.
@@ -100,16 +116,9 @@ TEST_F(CoursePlayerJourneyTest, ALessonWatchedFromTheCataloguePlaysReportsItsPro
 {
     // The catalogue lists the courses; the first one the student owns opens its page.
     CatalogViewModel *catalog = services->newCatalogViewModel(catalogPage.get());
-    ASSERT_TRUE(test::waitUntil([&] { return !catalog->loading(); }));
+    const std::optional<qint64> ownedId = firstOwnedCourse(*catalog);
     ASSERT_TRUE(catalog->errorText().isEmpty()) << catalog->errorText().toStdString();
-    CatalogCourseModel *cards = catalog->courses();
-    ASSERT_GT(cards->rowCount(), 1);
-    std::optional<qint64> ownedId;
-    for (int row = 0; row < cards->rowCount() && !ownedId; ++row) {
-        if (cards->data(cards->index(row), CatalogCourseModel::OwnedRole).toBool()) {
-            ownedId = cards->data(cards->index(row), CatalogCourseModel::CourseIdRole).toLongLong();
-        }
-    }
+    ASSERT_GT(catalog->courses()->rowCount(), 1);
     ASSERT_TRUE(ownedId);
     QSignalSpy navigate(catalog, &CatalogViewModel::navigateRequested);
     catalog->openCourse(*ownedId);
@@ -200,4 +209,36 @@ TEST_F(CoursePlayerJourneyTest, ALessonWatchedFromTheCataloguePlaysReportsItsPro
     EXPECT_TRUE(after.value(QStringLiteral("showsProgress")).toBool());
     EXPECT_NE(after.value(QStringLiteral("subtitle")).toString(), before.value(QStringLiteral("subtitle")).toString());
     EXPECT_TRUE(course->loadError().isEmpty());
+}
+
+// A computer whose video engine cannot be made (libmpv missing from the installation): the course
+// page's tap gives no player model, so the page shows its one sentence, and nothing was opened on
+// the server.
+TEST_F(CoursePlayerJourneyTest, ALessonOpenedWithoutAVideoEngineGivesNoPlayerAndOpensNoSession)
+{
+    PlayerParts parts;
+    parts.engine
+        = []() -> std::unique_ptr<PlaybackEngine> { throw EngineError(QStringLiteral("libmpv could not be loaded")); };
+    parts.proxy.ssl = clientOptions().ssl;
+    services->setPlayerParts(parts);
+
+    const std::optional<qint64> courseId = firstOwnedCourse(*services->newCatalogViewModel(catalogPage.get()));
+    ASSERT_TRUE(courseId);
+    CourseDetailViewModel *course = services->newCourseDetailViewModel(coursePage.get(), *courseId, {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return course->hasCourse(); }));
+    ASSERT_TRUE(course->owned());
+    std::optional<Lesson> lesson;
+    for (const Lesson &candidate : course->course()->flatLessons()) {
+        if (!lesson && candidate.isPlayable()) {
+            lesson = candidate;
+        }
+    }
+    ASSERT_TRUE(lesson);
+    QSignalSpy openPlayer(course, &CourseDetailViewModel::openPlayerRequested);
+    course->openLesson(lesson->id);
+    ASSERT_EQ(openPlayer.count(), 1);
+
+    EXPECT_EQ(services->newSecurePlayerPageModel(playerPage.get(), openPlayer.at(0).at(0).toMap()), nullptr);
+    EXPECT_TRUE(playerPage->children().isEmpty());
+    EXPECT_EQ(SessionActivity::activePlaybackCount(), 0);
 }
