@@ -35,6 +35,17 @@ enum Observed : std::uint64_t {
     kEofReached,
 };
 
+// Decoding on the graphics card keeps 1080p frames out of the process's memory and off the
+// processor. The students' systems have it (mpv falls back to software when it fails); elsewhere
+// probing for decoders that are not there costs every open about 90 ms, so it is off.
+#if defined(Q_OS_MACOS)
+constexpr const char *kHardwareDecoding = "videotoolbox";
+#elif defined(Q_OS_WIN)
+constexpr const char *kHardwareDecoding = "auto-safe";
+#else
+constexpr const char *kHardwareDecoding = "no";
+#endif
+
 // Error lines kept for the text of a failed load.
 constexpr qsizetype kKeptErrorLines = 8;
 
@@ -150,9 +161,7 @@ MpvEngine::MpvEngine(MpvEngineOptions options, QObject *parent) : PlaybackEngine
         // At the end the media stays open at its last position, paused, and reports eof-reached.
         {"keep-open", "yes", true},
         {"idle", "yes", true},
-        // Decoded on the graphics card where mpv knows a safe way to, so 1080p frames stay out of
-        // the process's memory; elsewhere it decodes in software as before.
-        {"hwdec", "auto-safe", false},
+        {"hwdec", kHardwareDecoding, false},
         // Each decoder thread holds frames of its own: mpv's default (one per core, up to 16) costs
         // tens of MiB of 1080p frames on a many-core machine; four decode 1080p far faster than real time.
         {"vd-lavc-threads", QByteArray::number(std::clamp(QThread::idealThreadCount(), 1, 4)), true},

@@ -282,7 +282,6 @@ TEST(MpvEngineAlone, CreationOptionsAreInForce)
     EXPECT_EQ(text("input-default-bindings"), QStringLiteral("no"));
     EXPECT_EQ(text("demuxer-max-bytes"), text("demuxer-max-back-bytes"));
     EXPECT_EQ(text("demuxer-max-bytes"), QStringLiteral("8388608"));
-    EXPECT_EQ(text("hwdec"), QStringLiteral("auto-safe"));
     // Decoder threads are bounded whatever the number of cores.
     const int threads = text("vd-lavc-threads").toInt();
     EXPECT_GE(threads, 1);
