@@ -139,6 +139,10 @@ void MpvLibrary::loadInBackground()
     if (started.exchange(true)) {
         return;
     }
+    // The program's folder is computed once and cached; do that here, not on the worker.
+    if (QCoreApplication::instance() != nullptr) {
+        (void)QCoreApplication::applicationDirPath();
+    }
     QThreadPool::globalInstance()->start([] { (void)loadedOnce(); });
 }
 
