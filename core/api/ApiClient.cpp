@@ -61,6 +61,11 @@ ApiClient::ApiClient(TokenStore &tokens, ApiClientOptions options, QObject *pare
 {
 }
 
+ApiClient::~ApiClient()
+{
+    *m_alive = false;
+}
+
 void ApiClient::applyBaseUrl()
 {
     m_baseUrl = m_options.baseUrl;
@@ -249,6 +254,7 @@ bool ApiClient::shouldRefresh(const ApiException &error) const
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     std::optional<ApiException> failure;
     for (;;) {
         try {
@@ -269,6 +275,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         qCInfo(lcApi) << "retrying" << request.method << loggablePath(request.path)
                       << "after a connection failure, attempt" << attempt + 1;
         co_await QCoro::sleepFor(m_options.retryStep * (attempt + 1));
+        // The client was released while this request waited: it ends with its last failure.
+        if (!*alive) {
+            throw *failure;
+        }
         request.retryAttempt = attempt + 1;
     }
     if (request.replayedAfterRenewal) {

@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace lms {
@@ -37,6 +38,7 @@ class ApiClient : public QObject {
 public:
     explicit ApiClient(TokenStore &tokens, ApiClientOptions options = ApiClientOptions::fromBuildSettings(),
                        QObject *parent = nullptr);
+    ~ApiClient() override;
 
     // Sends a request through the whole chain; throws ApiException.
     QCoro::Task<ApiResponse> send(ApiRequest request);
@@ -76,6 +78,8 @@ private:
     SerialQueue m_requestQueue;
     SerialQueue m_failureQueue;
     bool m_refreshing = false;
+    // Cleared first thing on destruction: a request still waiting to retry holds a copy and ends.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace lms

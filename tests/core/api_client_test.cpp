@@ -1,3 +1,4 @@
+#include "SpinWait.h"
 #include "TlsTestServer.h"
 #include "api/ApiClient.h"
 #include "api/ApiMessages.h"
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
+
+#include <atomic>
 
 using namespace lms;
 using lms::test::RecordedRequest;
@@ -242,6 +246,47 @@ TEST_F(ApiClientTest, ConnectionResetsAreRetriedTwiceForEveryMethod)
     EXPECT_EQ(e.request().retryAttempt, 2);
     EXPECT_TRUE(ApiClient::shouldRetry(e));
     EXPECT_EQ(ApiMessages::messageFrom(e), QStringLiteral("خطای شبکه. اتصال به سرور را بررسی کنید."));
+}
+
+// A client released while a request waits to retry (the window closing during a network
+// failure): when the wait is over the request ends with its failure and touches nothing of the
+// released client.
+TEST_F(ApiClientTest, ARequestWaitingToRetryEndsWithItsFailureWhenTheClientIsReleased)
+{
+    static std::atomic_bool retrying{false};
+    retrying = false;
+    QLoggingCategory::setFilterRules(QStringLiteral("lms.*=true"));
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+              if (message.contains(QLatin1String("retrying"))) {
+                  retrying = true;
+              }
+          });
+    ApiClientOptions options = optionsFor(QStringLiteral("localhost"));
+    options.retryStep = std::chrono::milliseconds(300);
+    client = std::make_unique<ApiClient>(tokens, options);
+    signIn();
+    int attempts = 0;
+    server.handler = [&](const RecordedRequest &) -> ScriptedReply {
+        ++attempts;
+        return resetReply();
+    };
+
+    QCoro::Task<ApiResponse> pending = client->send(ApiRequest::get(QStringLiteral("/api/courses")));
+    const bool waited = test::spinUntil([] { return retrying.load(); });
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_TRUE(waited) << "the first attempt was not reset";
+    client.reset();
+
+    try {
+        blockingWait(std::move(pending));
+        ADD_FAILURE() << "the request succeeded";
+    } catch (const ApiException &e) {
+        EXPECT_EQ(e.request().retryAttempt, 0);
+        EXPECT_EQ(ApiMessages::messageFrom(e), QStringLiteral("خطای شبکه. اتصال به سرور را بررسی کنید."));
+    }
+    EXPECT_EQ(attempts, 1);
 }
 
 TEST_F(ApiClientTest, PinnedHostWithAnotherKeyIsRefusedWithoutRetry)
