@@ -27,3 +27,11 @@ endif()
 if(LMS_BUILD_FUZZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-fno-sanitize=function)
 endif()
+
+# A compiler cache when the machine has one. Paths are hashed relative to the checkout, so a
+# fresh clone in another folder (CI, a second worktree) reuses what an earlier build compiled.
+find_program(LMS_CCACHE ccache)
+if(LMS_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+    "${CMAKE_COMMAND};-E;env;CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};CCACHE_NOHASHDIR=true;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${LMS_CCACHE}")
+endif()
