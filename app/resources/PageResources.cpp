@@ -2,15 +2,22 @@
 
 #include "repository/LmsRepository.h"
 #include "resources/CourseListResource.h"
+#include "services/WebAddressOpener.h"
 
 namespace lms {
 
 PageResources::PageResources(LmsRepository &repository, QObject *parent)
-    : QObject(parent), m_catalog(new CourseListResource([&repository] { return repository.catalogCached(); }, this))
+    : QObject(parent), m_catalog(new CourseListResource([&repository] { return repository.catalogCached(); }, this)),
+      m_webOpener(std::make_unique<DesktopWebAddressOpener>())
 {
 }
 
 PageResources::~PageResources() = default;
+
+void PageResources::setWebOpener(std::unique_ptr<WebAddressOpener> opener)
+{
+    m_webOpener = std::move(opener);
+}
 
 void PageResources::invalidateCatalog()
 {

@@ -4,14 +4,18 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace lms {
 
 class CourseListResource;
 class LmsRepository;
+class WebAddressOpener;
 
 // The page-level state kept for the whole run, created once with the application's
 // services: the catalogue list, and the invalidation notices of the lists other pages keep
-// (my courses, my purchases), which those pages follow.
+// (my courses, my purchases), which those pages follow, and the browser that pages hand the
+// server's web addresses to.
 class LMS_APP_EXPORT PageResources : public QObject {
     Q_OBJECT
 
@@ -20,6 +24,9 @@ public:
     ~PageResources() override;
 
     [[nodiscard]] CourseListResource &catalog() { return *m_catalog; }
+    [[nodiscard]] WebAddressOpener &webOpener() { return *m_webOpener; }
+    // Tests browse the payment gateway themselves.
+    void setWebOpener(std::unique_ptr<WebAddressOpener> opener);
 
     void invalidateCatalog();
     void invalidateMyCourses() { emit myCoursesInvalidated(); }
@@ -31,6 +38,7 @@ signals:
 
 private:
     CourseListResource *m_catalog;
+    std::unique_ptr<WebAddressOpener> m_webOpener;
 };
 
 } // namespace lms
