@@ -1,6 +1,7 @@
 #include "course/CourseDetailViewModel.h"
 
 #include "api/ApiMessages.h"
+#include "checkout/CheckoutModel.h"
 #include "course/CourseTexts.h"
 #include "formats/TomanFormat.h"
 #include "kit/UiKitText.h"
@@ -55,7 +56,7 @@ CourseDetailViewModel::CourseDetailViewModel(AppContainer &container, PageResour
                                              std::optional<qint64> lessonId, std::optional<qint64> startSeconds,
                                              QObject *parent)
     : QObject(parent), m_container(container), m_resources(&resources), m_courseId(courseId), m_lessonInput(lessonId),
-      m_startSeconds(startSeconds)
+      m_startSeconds(startSeconds), m_checkout(new CheckoutModel(*this, container.repository(), resources))
 {
     // Created with the page: the first load starts at once.
     reload();
@@ -128,7 +129,7 @@ QVariantList CourseDetailViewModel::fasls() const
 
 QString CourseDetailViewModel::statusTone() const
 {
-    if (m_statusMessage == QStringLiteral("پرداختشده")) {
+    if (m_statusMessage == QStringLiteral("پرداخت‌شده")) {
         return QStringLiteral("paid");
     }
     if (m_statusMessage == QStringLiteral("پرداخت ناموفق")) {
@@ -432,7 +433,7 @@ QCoro::Task<void> CourseDetailViewModel::resumeCheck()
 QCoro::Task<void> CourseDetailViewModel::afterPaidSuccess()
 {
     QPointer<CourseDetailViewModel> self(this);
-    m_statusMessage = QStringLiteral("پرداختشده");
+    m_statusMessage = QStringLiteral("پرداخت‌شده");
     m_pendingPurchaseId.reset();
     emit changed();
     if (m_resources) {
@@ -489,6 +490,14 @@ void CourseDetailViewModel::setStatusMessage(std::optional<QString> message)
 {
     m_statusMessage = std::move(message);
     emit changed();
+}
+
+void CourseDetailViewModel::setLoadError(std::optional<QString> error)
+{
+    if (error != m_loadError) {
+        m_loadError = std::move(error);
+        emit changed();
+    }
 }
 
 void CourseDetailViewModel::setBusy(bool busy)

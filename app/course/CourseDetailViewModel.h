@@ -17,6 +17,7 @@
 namespace lms {
 
 class AppContainer;
+class CheckoutModel;
 class PageResources;
 
 // The page of one course: shows the cached copy at once, refreshes it from the server, opens
@@ -46,6 +47,7 @@ class LMS_APP_EXPORT CourseDetailViewModel : public QObject {
     Q_PROPERTY(QVariantMap paymentMethods READ paymentMethodsMap NOTIFY changed)
     Q_PROPERTY(QVariantMap contact READ contact NOTIFY contactChanged)
     Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
+    Q_PROPERTY(lms::CheckoutModel *checkout READ checkout CONSTANT)
 
 public:
     CourseDetailViewModel(AppContainer &container, PageResources &resources, qint64 courseId,
@@ -76,6 +78,8 @@ public:
     // {loaded, telegramUrl, whatsappUrl, phone, ...}; loaded false until the answer.
     [[nodiscard]] QVariantMap contact() const { return m_contact; }
     [[nodiscard]] QString heading() const { return m_heading; }
+    // Coupon, plan and payment of a course not owned yet.
+    [[nodiscard]] CheckoutModel *checkout() const { return m_checkout; }
     [[nodiscard]] const std::optional<CouponQuote> &couponQuote() const { return m_couponQuote; }
     [[nodiscard]] std::optional<qint64> pendingPurchaseId() const { return m_pendingPurchaseId; }
     [[nodiscard]] bool autoOpenDone() const { return m_autoOpenDone; }
@@ -113,6 +117,7 @@ public:
     void setCouponQuote(std::optional<CouponQuote> quote);
     void setStatusMessage(std::optional<QString> message);
     void setBusy(bool busy);
+    void setLoadError(std::optional<QString> error);
 
 signals:
     // The page state (loading, errors, status, checkout).
@@ -152,6 +157,7 @@ private:
     bool m_autoOpenDone = false;
     bool m_left = false;
     QSet<qint64> m_openDescriptions;
+    CheckoutModel *m_checkout;
 };
 
 } // namespace lms

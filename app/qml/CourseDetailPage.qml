@@ -11,8 +11,6 @@ Item {
     id: page
     required property CourseDetailViewModel model
     required property AppServices services
-    // The checkout section for a course not owned yet.
-    property Component checkout: null
 
     signal openPdfRequested(var inputs)
 
@@ -51,7 +49,6 @@ Item {
         sourceComponent: CourseOutline {
             model: page.model
             services: page.services
-            checkout: page.checkout
             snack: snackBar
             openPdfAction: (inputs) => page.openPdfRequested(inputs)
         }

@@ -10,7 +10,6 @@ ScrollView {
     id: root
     required property CourseDetailViewModel model
     required property AppServices services
-    property Component checkout: null
     property var snack: null
     property var openPdfAction: null
 
@@ -27,7 +26,6 @@ ScrollView {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             model: root.model
-            checkout: root.checkout
         }
         CoursePdfStudentSection {
             Layout.fillWidth: true

@@ -5,12 +5,10 @@ import Tarnik.App
 import Tarnik.Ui
 
 // The first card of the course page: header, price, the note on lesson order, the purchase
-// status line, an action error, then the way to buy or, once owned, the progress summary.
+// status line, an action error, then the checkout or, once owned, the progress summary.
 LmsCard {
     id: root
     required property CourseDetailViewModel model
-    // The checkout section of a course not owned yet (coupon, plans, pay buttons).
-    property Component checkout: null
 
     padding: 20
     implicitHeight: column.implicitHeight + 2 * padding
@@ -70,9 +68,11 @@ LmsCard {
         Loader {
             Layout.topMargin: 16
             Layout.fillWidth: true
-            active: !root.model.owned && root.checkout !== null
+            active: !root.model.owned
             visible: active
-            sourceComponent: root.checkout
+            sourceComponent: CheckoutSection {
+                model: root.model.checkout
+            }
         }
         Loader {
             Layout.topMargin: 16

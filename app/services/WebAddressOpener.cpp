@@ -45,7 +45,8 @@ std::optional<QString> openServerWebAddress(WebAddressOpener &opener, const QStr
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!isOpenableWebAddress(url, build::developmentBuild)) {
         qCWarning(lcWebAddress) << "refused to open an address of scheme" << url.scheme() << "host" << url.host();
-        return QStringLiteral("نشانی‌ای که سرور فرستاد امن نیست و باز نشد. با پشتیبانی تماس بگیرید.");
+        return QStringLiteral(
+            "نشانی‌ای که سرور فرستاد امن نیست و باز نشد. با پشتیبانی تماس بگیرید.");
     }
     if (!opener.openUrl(url)) {
         qCWarning(lcWebAddress) << "the browser did not take an address of host" << url.host();

@@ -1,7 +1,7 @@
 // The catalogue and a course page in a right-to-left window at two widths, with the real
 // embedded server's courses. Writes PNGs for a person to look at when LMS_SCREENSHOT_DIR is set.
-#include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
+#include "PageWindowTest.h"
 #include "async/BlockingWait.h"
 #include "callbooking/CourseCallBookingViewModel.h"
 #include "catalog/CatalogViewModel.h"
@@ -75,105 +75,13 @@ ApplicationWindow {
 }
 )";
 
-class CoursePagesLookTest : public test::ClientAgainstServer {
+class CoursePagesLookTest : public test::PageWindowTest {
 protected:
-    void SetUp() override
-    {
-        ClientAgainstServer::SetUp();
-        signIn();
-        const QDir fonts(QStringLiteral(LMS_SOURCE_DIR "/assets/fonts"));
-        for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
-            QFontDatabase::addApplicationFont(fonts.filePath(file));
-        }
-        QGuiApplication::setFont(QFont(QStringLiteral("Vazirmatn")));
-        // Covers come from the same server, whose CA the plain image client must trust too.
-        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-        ssl.addCaCertificates(QSslCertificate::fromPath(server->caFile(), QSsl::Pem));
-        QSslConfiguration::setDefaultConfiguration(ssl);
-        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
-        services = std::make_unique<AppServices>(*container, *router);
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral(LMS_QML_DIR));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        engine.reset();
-        services.reset();
-        ClientAgainstServer::TearDown();
-    }
-
     QQuickWindow *show(const QString &pageName, int width, int courseId = 0)
     {
-        window.reset();
-        QQmlComponent component(engine.get());
-        component.setData(kWindow, QUrl(QStringLiteral("file:///course-pages-test/Window.qml")));
-        if (!component.isReady()) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        QObject *made
-            = component.createWithInitialProperties({{QStringLiteral("services"), QVariant::fromValue(services.get())},
-                                                     {QStringLiteral("pageName"), pageName},
-                                                     {QStringLiteral("courseId"), courseId}});
-        EXPECT_NE(made, nullptr) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        if (window) {
-            window->resize(width, 900);
-        }
-        return window.get();
+        return showQml(kWindow, {{QStringLiteral("pageName"), pageName}, {QStringLiteral("courseId"), courseId}},
+                       width);
     }
-
-    template <typename T> T *pageModel()
-    {
-        const QList<T *> found = window->findChildren<T *>();
-        return found.isEmpty() ? nullptr : found.first();
-    }
-
-    void save(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("LMS_SCREENSHOT_DIR");
-        if (dir.isEmpty()) {
-            return;
-        }
-        QTest::qWait(700); // entrance animations and remote covers
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-
-    static QStringList visibleTexts(QQuickItem *item)
-    {
-        QStringList texts;
-        if (item == nullptr || !item->isVisible()) {
-            return texts;
-        }
-        const QVariant text = item->property("text");
-        if (text.isValid() && item->inherits("QQuickText")) {
-            texts << text.toString();
-        }
-        for (QQuickItem *child : item->childItems()) {
-            texts << visibleTexts(child);
-        }
-        return texts;
-    }
-
-    static QQuickItem *itemNamed(QQuickItem *item, const QString &name)
-    {
-        if (item == nullptr || item->objectName() == name) {
-            return item;
-        }
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = itemNamed(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-
-    std::unique_ptr<AppRouter> router;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 } // namespace

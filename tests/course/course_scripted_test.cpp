@@ -79,7 +79,7 @@ TEST_F(CourseScriptedTest, ResumeCheckFollowsThePendingPurchase)
     onJson("GET /api/payments/32", Json{{"status", "paid"}});
     onJson("GET /api/catalog/7", courseAnswer(true));
     blockingWait(page.resumeCheck());
-    EXPECT_EQ(page.statusMessage(), QStringLiteral("پرداختشده"));
+    EXPECT_EQ(page.statusMessage(), QStringLiteral("پرداخت‌شده"));
     EXPECT_EQ(page.statusTone(), QStringLiteral("paid"));
     EXPECT_TRUE(page.owned());
     EXPECT_EQ(purchases.count(), 1);

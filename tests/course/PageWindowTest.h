@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ClientAgainstServer.h"
+#include "routing/AppRouter.h"
+#include "startup/AppServices.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace lms::test {
+
+// Pages in a real right-to-left Qt Quick window, over the application's services against the
+// embedded server, signed in as the demo student. Writes PNGs for a person to look at when
+// LMS_SCREENSHOT_DIR is set.
+class PageWindowTest : public ClientAgainstServer {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the window from `qml`, whose root takes `services` and the given properties.
+    QQuickWindow *showQml(const char *qml, QVariantMap properties, int width, int height = 900);
+    template <typename T> T *pageModel()
+    {
+        const QList<T *> found = window->findChildren<T *>();
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void save(const QString &name);
+    // The texts of every visible Text item under `item`.
+    static QStringList visibleTexts(QQuickItem *item);
+    static QQuickItem *itemNamed(QQuickItem *item, const QString &name);
+
+    std::unique_ptr<AppRouter> router;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+} // namespace lms::test
