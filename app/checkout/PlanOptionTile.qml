@@ -14,7 +14,8 @@ Rectangle {
     color: option.selected ? Qt.rgba(0.0706, 0.5804, 0.949, 0.12) : "white"
     border.color: option.selected ? "#1294F2" : "#E5E7EB"
     border.width: option.selected ? 1.5 : 1
-    activeFocusOnTab: true
+    // One stop of the Tab chain for the whole group, on the chosen plan; the arrows move on.
+    activeFocusOnTab: option.selected
     Behavior on color { ColorAnimation { duration: 140 } }
     Behavior on border.color { ColorAnimation { duration: 140 } }
 

@@ -122,7 +122,7 @@ bool Application::start()
 void Application::showUnsupportedPlatform()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->load(QUrl(QStringLiteral("qrc:/Tarnik/App/qml/UnsupportedPlatform.qml")));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Tarnik/App/qml/UnsupportedPlatform.qml")));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
     if (m_window) {
@@ -145,7 +145,7 @@ void Application::showMainWindow()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(m_router.get())},
                                     {QStringLiteral("services"), QVariant::fromValue(m_services.get())}});
-    m_engine->load(QUrl(QStringLiteral("qrc:/Tarnik/App/qml/Main.qml")));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Tarnik/App/qml/Main.qml")));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
     if (!m_window) {

@@ -111,6 +111,7 @@ TEST_F(CheckoutLookTest, PlanTilesAreChosenFromTheKeyboard)
     }
     ASSERT_NE(focused, nullptr);
     ASSERT_TRUE(focused->property("option").isValid()) << "a plan tile is reachable with Tab";
+    EXPECT_TRUE(focused->property("option").value<PlanOption>().selected) << "Tab lands on the chosen plan";
     // Right to left: the left arrow moves on to the next plan.
     QTest::keyClick(window.get(), Qt::Key_Left);
     EXPECT_EQ(page->checkout()->planMonths(), 2);
@@ -120,6 +121,11 @@ TEST_F(CheckoutLookTest, PlanTilesAreChosenFromTheKeyboard)
     EXPECT_EQ(page->checkout()->planMonths(), 3) << "no fourth tile to move to";
     QTest::keyClick(window.get(), Qt::Key_Right);
     EXPECT_EQ(page->checkout()->planMonths(), 2);
+    // The group is one stop: Tab leaves the tiles for the gateway button.
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    ASSERT_NE(window->activeFocusItem(), nullptr);
+    EXPECT_FALSE(window->activeFocusItem()->property("option").isValid());
+    EXPECT_EQ(window->activeFocusItem()->property("text").toString(), page->checkout()->gatewayLabel());
 }
 
 TEST_F(CheckoutLookTest, TheTransferPanelInItsThreeStates)
