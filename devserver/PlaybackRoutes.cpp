@@ -174,10 +174,10 @@ void registerPlaybackRoutes(Router &router, ServerContext &context)
         // played_seconds is the time played since the previous heartbeat; the wall clock bounds it.
         const qint64 allowance = now - intOf(session, "last_seen_at") + 10;
         const qint64 delta = std::clamp<qint64>(played, 0, std::min<qint64>(allowance, 60));
-        // Until a session has actually played, its heartbeats (a prefetched session's pings, a
-        // player waiting on the resume question) only keep it alive: position 0 must not wipe
-        // the student's progress.
-        if (intOf(session, "played_seconds") == 0 && !playing && delta == 0) {
+        // A prefetched session's pings only keep it alive until the student plays it. Any other
+        // heartbeat's position is stored as reported, as the platform does: keeping the resume
+        // point while nothing plays is the client's part.
+        if (intOf(session, "is_prefetch") != 0 && !playing && delta == 0) {
             db.exec(QStringLiteral("UPDATE playback_sessions SET last_seen_at = ? WHERE token = ?"),
                     {now, request.params[0]});
             return Response::json(Json{{"ok", true}});

@@ -16,11 +16,27 @@ ToolButton {
     hoverEnabled: true
     Accessible.name: tip
     Accessible.role: Accessible.Button
+    Accessible.checkable: checkable
+    Accessible.checked: checked
     ToolTip.visible: tip.length > 0 && (hovered || visualFocus)
     ToolTip.text: tip
     ToolTip.delay: 400
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    Keys.onReturnPressed: activate()
+    Keys.onEnterPressed: activate()
+    // Qt 6.4's controls ignore a screen reader's press and toggle; both do what a click does.
+    Accessible.onPressAction: activate()
+    Accessible.onToggleAction: if (checkable) activate()
+
+    // What a click does, for the keys and the screen reader.
+    function activate() {
+        if (!enabled)
+            return
+        if (checkable) {
+            toggle()
+            toggled()
+        }
+        clicked()
+    }
 
     contentItem: Item {
         PageIcon {

@@ -198,11 +198,21 @@ Rectangle {
     Dialog {
         id: resumeDialog
         property bool answered: false
+        function answer(continueWatching) {
+            answered = true
+            close()
+            page.model.answerResumeQuestion(continueWatching)
+        }
         anchors.centerIn: parent
         modal: true
-        closePolicy: Popup.NoAutoClose
+        // A press outside does not answer it; Escape closes it without a choice, which closes
+        // the player as the back button does.
+        closePolicy: Popup.CloseOnEscape
+        focus: true
         width: Math.min(440, page.width - 48)
         font.family: LmsTheme.fontFamily
+        // The student who opens a lesson mostly wants to go on: Return answers that.
+        onOpened: resumeContinue.forceActiveFocus(Qt.TabFocusReason)
         contentItem: Label {
             id: resumeBody
             wrapMode: Text.WordWrap
@@ -211,17 +221,45 @@ Rectangle {
             horizontalAlignment: Text.AlignLeft
         }
         footer: DialogButtonBox {
+            // Basic buttons take only Space; Return and Enter press the focused one too.
             Button {
                 id: resumeRestart
                 flat: true
                 Accessible.name: text
-                onClicked: { resumeDialog.answered = true; resumeDialog.close(); page.model.answerResumeQuestion(false) }
+                Accessible.onPressAction: resumeDialog.answer(false)
+                Keys.onReturnPressed: resumeDialog.answer(false)
+                Keys.onEnterPressed: resumeDialog.answer(false)
+                onClicked: resumeDialog.answer(false)
+                // The style's own focus border vanishes on the filled button.
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -3
+                    radius: 4
+                    color: "transparent"
+                    border.width: 2
+                    border.color: LmsTheme.primaryContainerForeground
+                    visible: resumeRestart.visualFocus
+                }
             }
             Button {
                 id: resumeContinue
                 highlighted: true
                 Accessible.name: text
-                onClicked: { resumeDialog.answered = true; resumeDialog.close(); page.model.answerResumeQuestion(true) }
+                Accessible.defaultButton: true
+                Accessible.onPressAction: resumeDialog.answer(true)
+                Keys.onReturnPressed: resumeDialog.answer(true)
+                Keys.onEnterPressed: resumeDialog.answer(true)
+                onClicked: resumeDialog.answer(true)
+                // The style's own focus border vanishes on the filled button.
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -3
+                    radius: 4
+                    color: "transparent"
+                    border.width: 2
+                    border.color: LmsTheme.primaryContainerForeground
+                    visible: resumeContinue.visualFocus
+                }
             }
         }
         onClosed: if (!answered) page.model.dismissResumeQuestion()

@@ -63,7 +63,8 @@ QString resumeTitle()
 QString resumeBody(qint64 seconds)
 {
     return QStringLiteral("قبلاً تا ") + ProgressFormat::clock(seconds)
-        + QStringLiteral(" این درس را دیدهاید. از همانجا ادامه میدهید یا از ابتدا پخش شود؟");
+        + QStringLiteral(
+               " این درس را دیده‌اید. از همان‌جا ادامه می‌دهید یا از ابتدا پخش شود؟");
 }
 
 QString resumeContinueLabel()

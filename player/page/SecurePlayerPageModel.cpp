@@ -524,6 +524,9 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         }
         const Lesson lesson = m_activeLesson;
         m_sessionToken = session.sessionToken;
+        m_heldPosition
+            = session.resumeSeconds >= 1 ? session.resumeSeconds : std::max<qint64>(0, lesson.positionSeconds);
+        m_positionedAt.reset();
         logEntry(QStringLiteral("playback session ok lesson=%1 mpegts=%2 len=%3 url=%4")
                      .arg(lesson.id)
                      .arg(boolText(session.isMpegTs))
@@ -750,12 +753,14 @@ QCoro::Task<void> SecurePlayerPageModel::_ping()
         co_return;
     }
     const QString token = *m_sessionToken;
-    const qint64 position = wholeSeconds(m_engine->position());
-    const bool isPlaying = m_engine->playing();
+    const bool positioned = !m_heldPosition;
+    const qint64 position = m_heldPosition.value_or(wholeSeconds(m_engine->position()));
+    const bool isPlaying = positioned && m_engine->playing();
     const milliseconds now = m_options.steadyNow();
     qint64 played = 0;
     if (m_lastHeartbeatAt && isPlaying) {
-        played = std::clamp<qint64>(wholeSeconds(now - *m_lastHeartbeatAt), 0, m_options.maxPlayedSeconds);
+        const milliseconds since = std::max(*m_lastHeartbeatAt, m_positionedAt.value_or(*m_lastHeartbeatAt));
+        played = std::clamp<qint64>(wholeSeconds(now - since), 0, m_options.maxPlayedSeconds);
     }
     m_lastHeartbeatAt = now;
     const std::shared_ptr<PlayerServer> server = m_server;
@@ -828,6 +833,8 @@ QCoro::Task<void> SecurePlayerPageModel::_teardown(bool clearPrefetch)
         m_prefetchHeartbeatTimer.stop();
     }
     m_heartbeatTimer.stop();
+    m_heldPosition.reset();
+    m_positionedAt.reset();
     const std::optional<QString> token = std::exchange(m_sessionToken, std::nullopt);
     const std::shared_ptr<StreamProxyServer> proxy = std::exchange(m_proxy, nullptr);
     const std::shared_ptr<PlayerServer> server = m_server;
@@ -922,7 +929,12 @@ QCoro::Task<std::optional<qint64>> SecurePlayerPageModel::_resolveResumeSeconds(
 QCoro::Task<void> SecurePlayerPageModel::_openMediaAt(QUrl url, qint64 seconds)
 {
     QPointer<SecurePlayerPageModel> self(this);
+    const quint64 generation = m_generation;
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
+    // A reopen starts the engine over at 0: its heartbeats keep the target meanwhile.
+    if (!m_heldPosition) {
+        m_heldPosition = seconds;
+    }
     co_await engine->open(url, seconds < 1);
     if (self.isNull()) {
         co_return;
@@ -932,14 +944,28 @@ QCoro::Task<void> SecurePlayerPageModel::_openMediaAt(QUrl url, qint64 seconds)
     } catch (...) {
         logEntry(QStringLiteral("rate not applied: ") + failureText(std::current_exception()));
     }
-    if (self.isNull() || seconds <= 0) {
-        co_return;
-    }
-    co_await _seekToResume(seconds);
     if (self.isNull()) {
         co_return;
     }
-    co_await engine->play();
+    if (seconds > 0) {
+        co_await _seekToResume(seconds);
+        if (self.isNull()) {
+            co_return;
+        }
+        co_await engine->play();
+        if (self.isNull()) {
+            co_return;
+        }
+    }
+    if (m_generation == generation) {
+        markPositioned();
+    }
+}
+
+void SecurePlayerPageModel::markPositioned()
+{
+    m_heldPosition.reset();
+    m_positionedAt = m_options.steadyNow();
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_seekToResume(qint64 seconds)

@@ -217,6 +217,8 @@ public:
     [[nodiscard]] std::optional<QUrl> openedUrl() const { return m_openedUrl; }
     [[nodiscard]] bool retriedOpen() const { return m_retriedOpen; }
     [[nodiscard]] qint64 resumeTarget() const { return m_resumeTarget; }
+    // The position heartbeats report while the media is not yet where the student chose.
+    [[nodiscard]] std::optional<qint64> heldPosition() const { return m_heldPosition; }
     [[nodiscard]] bool completionSent() const { return m_completionSent; }
     [[nodiscard]] bool showCompletedBanner() const { return m_showCompletedBanner; }
     [[nodiscard]] bool holdsActivity() const { return m_holdsActivity; }
@@ -263,6 +265,7 @@ private:
     QCoro::Task<void> applyVolume();
     void onCompletedEvent(bool atEnd);
     void endRemotely(const QString &token, const char *what);
+    void markPositioned();
     [[nodiscard]] bool hasVisibleVideo() const;
     [[nodiscard]] bool playbackIsAlive() const;
     void setError(const QString &text);
@@ -284,6 +287,12 @@ private:
     std::optional<QUrl> m_openedUrl;
     bool m_retriedOpen = false;
     qint64 m_resumeTarget = 0;
+    // Until the media stands where the student chose (resumed, or started over), heartbeats
+    // report this instead of the engine's 0, so a server that stores the reported position
+    // keeps the resume point while the question waits or when the page is closed from it.
+    std::optional<qint64> m_heldPosition;
+    // Played seconds count from here, not from a heartbeat sent while the question waited.
+    std::optional<std::chrono::milliseconds> m_positionedAt;
     double m_rate = 1.0;
     bool m_seeking = false;
     std::optional<std::chrono::milliseconds> m_pendingSeek;

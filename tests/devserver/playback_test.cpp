@@ -193,6 +193,16 @@ TEST_F(DevServerPlayback, HeartbeatsAndCompletionUpdateProgress)
               200);
     EXPECT_EQ(lessonNow().second["position_seconds"], 17);
 
+    // A current session's heartbeat is stored as reported even when nothing played, as the
+    // platform stores it: the client alone keeps the resume point while nothing plays.
+    const QString idleToken = QString::fromStdString(startPlayback(lessonId)["session_token"].get<std::string>());
+    EXPECT_EQ(client
+                  .sendJson("POST", QStringLiteral("/api/playback/%1/heartbeat").arg(idleToken),
+                            Json{{"position_seconds", 3}, {"played_seconds", 0}, {"is_playing", false}})
+                  .status,
+              200);
+    EXPECT_EQ(lessonNow().second["position_seconds"], 3);
+
     EXPECT_EQ(client.sendJson("POST", QStringLiteral("/api/lessons/%1/complete").arg(lessonId), Json::object()).status,
               200);
     auto [detailAfter, completed] = lessonNow();

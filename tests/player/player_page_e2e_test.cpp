@@ -1,4 +1,5 @@
 #include "ClientAgainstServer.h"
+#include "MpvEngine.h"
 #include "PlayerServer.h"
 #include "ScriptedEngine.h"
 #include "SecurePlayerPageModel.h"
@@ -49,6 +50,13 @@ public:
         co_return session;
     }
 
+    QCoro::Task<void> heartbeat(QString sessionToken, qint64 positionSeconds, qint64 playedSeconds,
+                                bool isPlaying) override
+    {
+        beats.append({sessionToken, positionSeconds, playedSeconds, isPlaying});
+        co_await PlayerServer::heartbeat(std::move(sessionToken), positionSeconds, playedSeconds, isPlaying);
+    }
+
     QCoro::Task<void> endPlayback(QString sessionToken) override
     {
         ++endCalls[sessionToken];
@@ -58,6 +66,14 @@ public:
         --pendingEnds;
     }
 
+    struct Beat {
+        QString token;
+        qint64 position;
+        qint64 played;
+        bool playing;
+    };
+
+    QList<Beat> beats;
     QStringList started;
     QSet<QString> held;
     QHash<QString, int> endCalls;
@@ -346,4 +362,70 @@ TEST_F(PlayerPageE2eTest, TheBookmarkButtonSavesTheActiveLessonWithItsChapter)
 
     page->switchLesson(firstChapter->id);
     EXPECT_FALSE(page->bookmarked()) << "switching clears the filled mark";
+}
+
+// The real engine (decoding headless) through the real proxy, with the page's own 8 s
+// heartbeat: a resume question left open for 20 s and then closed leaves the resume point where
+// it was on a server that stores every reported position.
+TEST_F(PlayerPageE2eTest, AResumeQuestionLeftOpenAndClosedKeepsTheResumePoint)
+{
+    const auto watched = std::find_if(playable.cbegin(), playable.cend(), [](const Lesson &lesson) {
+        return !lesson.isCompleted && lesson.durationSeconds >= 30;
+    });
+    ASSERT_NE(watched, playable.cend());
+    const qint64 lessonId = watched->id;
+    const auto storedPosition = [&] {
+        const Course now = blockingWait(container->repository().courseDetailCached(1)).item;
+        return now.lessonById(lessonId).value_or(Lesson{}).positionSeconds;
+    };
+    // The student watched to 0:15 earlier.
+    const PlaybackSession earlier = blockingWait(container->repository().startPlayback(lessonId));
+    blockingWait(container->repository().heartbeat(earlier.sessionToken, 15, 8, true));
+    blockingWait(container->repository().endPlayback(earlier.sessionToken));
+    ASSERT_EQ(storedPosition(), 15);
+
+    PlayerPageInputs inputs;
+    inputs.course = blockingWait(container->repository().courseDetailCached(1)).item;
+    inputs.lesson = *inputs.course.lessonById(lessonId);
+    inputs.nextLesson = inputs.course.nextLessonAfter(inputs.lesson);
+    page = std::make_unique<SecurePlayerPageModel>(calls, inputs, [] {
+        MpvEngineOptions options;
+        options.videoOutput = QStringLiteral("null");
+        options.audioOutput = QStringLiteral("null");
+        return std::make_unique<MpvEngine>(options);
+    });
+    QString body;
+    QObject::connect(page.get(), &SecurePlayerPageModel::resumeQuestionRequested,
+                     [&body](const QString &, const QString &text) { body = text; });
+    page->start();
+    ASSERT_TRUE(spinUntil([this] { return page->resumeQuestionOpen(); }, milliseconds{60'000}));
+    EXPECT_TRUE(body.startsWith(QStringLiteral("قبلاً تا 0:15 "))) << body.toStdString();
+    const QString token = *page->sessionToken();
+
+    spinFor(seconds{20});
+    ASSERT_TRUE(page->resumeQuestionOpen());
+    QList<CountingPlayerServer::Beat> beats;
+    for (const CountingPlayerServer::Beat &beat : std::as_const(calls->beats)) {
+        if (beat.token == token) {
+            beats.append(beat);
+        }
+    }
+    ASSERT_GE(beats.size(), 3) << "the warm-up's and two of the timer's while the question was open";
+    for (const CountingPlayerServer::Beat &beat : std::as_const(beats)) {
+        EXPECT_EQ(beat.position, 15);
+        EXPECT_EQ(beat.played, 0);
+        EXPECT_FALSE(beat.playing);
+    }
+    EXPECT_EQ(storedPosition(), 15);
+
+    // Closed from the question: the page goes and its session ends; the resume point stays.
+    page->dismissResumeQuestion();
+    ASSERT_TRUE(spinUntil([this] { return page->canPop(); }));
+    ASSERT_TRUE(spinUntil([this] { return calls->pendingEnds == 0; }));
+    EXPECT_EQ(calls->endCalls.value(token), 1);
+    page.reset();
+    EXPECT_EQ(storedPosition(), 15);
+    const PlaybackSession next = blockingWait(container->repository().startPlayback(lessonId));
+    EXPECT_EQ(next.resumeSeconds, 15);
+    blockingWait(container->repository().endPlayback(next.sessionToken));
 }

@@ -566,6 +566,114 @@ TEST_F(PlayerPageTest, HeartbeatsReportWholePlayedSecondsClampedAndNothingWhileP
     }
 }
 
+TEST_F(PlayerPageTest, HeartbeatsKeepTheKnownResumePointUntilTheMediaIsPositioned)
+{
+    // The engine stands at 0 until the media is opened where the student chose; a server that
+    // stores the reported position must not learn that 0 from a question left open.
+    enum class Choice { continueWatching, fromStart, closed, noQuestion };
+    struct Case {
+        const char *name;
+        qint64 sessionResume;
+        qint64 lessonPosition;
+        std::optional<qint64> seekSeconds;
+        Choice choice;
+        qint64 held;
+        // Where the engine plays once positioned; the heartbeats follow it from then on.
+        qint64 playingAt;
+    };
+    const Case cases[] = {
+        {"the session's resume point, continued", 125, 0, std::nullopt, Choice::continueWatching, 125, 131},
+        {"the lesson's own record, continued", 0, 125, std::nullopt, Choice::continueWatching, 125, 131},
+        {"started over by choice", 125, 0, std::nullopt, Choice::fromStart, 125, 4},
+        {"closed from the question", 125, 0, std::nullopt, Choice::closed, 125, 0},
+        {"a bookmark's moment, no question", 300, 0, 90, Choice::noQuestion, 300, 93},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sessionResume = c.sessionResume;
+        PlayerPageInputs inputs = inputsFor(11);
+        inputs.lesson.positionSeconds = c.lessonPosition;
+        inputs.seekSeconds = c.seekSeconds;
+        makePage(inputs);
+        engine->durationOnOpen = seconds{600};
+        bool popped = false;
+        QObject::connect(page.get(), &SecurePlayerPageModel::popRequested, [&popped] { popped = true; });
+        const auto heartbeats = [this] {
+            QList<QJsonObject> bodies;
+            for (const RecordedRequest &request : requestsEndingWith("/heartbeat")) {
+                bodies.append(QJsonDocument::fromJson(request.body).object());
+            }
+            return bodies;
+        };
+        const QList<QJsonObject> before = heartbeats();
+        const auto expectAllHeld = [&] {
+            const QList<QJsonObject> sent = heartbeats().mid(before.size());
+            ASSERT_FALSE(sent.isEmpty());
+            for (const QJsonObject &body : sent) {
+                EXPECT_EQ(body.value(QStringLiteral("position_seconds")).toInt(), c.held);
+                EXPECT_EQ(body.value(QStringLiteral("played_seconds")).toInt(), 0);
+                EXPECT_FALSE(body.value(QStringLiteral("is_playing")).toBool());
+            }
+        };
+
+        page->start();
+        if (c.choice == Choice::noQuestion) {
+            ASSERT_TRUE(spinUntil([this] { return !page->loading(); }));
+            expectAllHeld();
+        } else {
+            ASSERT_TRUE(spinUntil([this] { return page->resumeQuestionOpen(); }));
+            // The question stays open through two heartbeats, then is answered 3 s after the
+            // last one (a heartbeat that recent is not repeated before the media opens).
+            for (int beat = 0; beat < 2; ++beat) {
+                now += seconds{8};
+                blockingWait(page->_ping());
+            }
+            now += seconds{3};
+            engine->holdSeeks = true;
+            switch (c.choice) {
+            case Choice::closed:
+                page->dismissResumeQuestion();
+                ASSERT_TRUE(spinUntil([&popped] { return popped; }));
+                expectAllHeld();
+                EXPECT_EQ(heartbeats().size() - before.size(), 3) << "the warm-up's and the two while open";
+                page.reset();
+                spinFor(milliseconds{20});
+                continue;
+            case Choice::continueWatching:
+                page->answerResumeQuestion(true);
+                // Opened, the seek to the resume point not landed yet: still the resume point.
+                ASSERT_TRUE(spinUntil([this] { return engine->heldSeeks() == 1; }));
+                blockingWait(page->_ping());
+                now += seconds{2};
+                engine->holdSeeks = false;
+                engine->releaseSeeks();
+                break;
+            case Choice::fromStart:
+                page->answerResumeQuestion(false);
+                break;
+            case Choice::noQuestion:
+                break;
+            }
+            ASSERT_TRUE(spinUntil([this] { return !page->loading(); }));
+            expectAllHeld();
+        }
+        EXPECT_FALSE(page->heldPosition().has_value());
+
+        // Positioned and playing: the engine's position, and played seconds counted from the
+        // moment the media was positioned, not from a heartbeat sent while it waited.
+        ASSERT_TRUE(engine->playing());
+        engine->setPositionState(seconds{c.playingAt});
+        now += seconds{5};
+        blockingWait(page->_ping());
+        const QJsonObject body = lastHeartbeat();
+        EXPECT_EQ(body.value(QStringLiteral("position_seconds")).toInt(), c.playingAt);
+        EXPECT_EQ(body.value(QStringLiteral("played_seconds")).toInt(), 5);
+        EXPECT_TRUE(body.value(QStringLiteral("is_playing")).toBool());
+        page.reset();
+        spinFor(milliseconds{20});
+    }
+}
+
 // ---- Engine errors and the first-frame watch-dog ----
 
 TEST_F(PlayerPageTest, OneSilentReopenAfterFailedToOpenThenTheErrorIsShown)

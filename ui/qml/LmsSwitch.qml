@@ -7,8 +7,13 @@ Switch {
     font: LmsTheme.bodyMedium
     focusPolicy: Qt.StrongFocus
     Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: checked
     Keys.onReturnPressed: toggle(), toggled()
     Keys.onEnterPressed: toggle(), toggled()
+    // Qt 6.4's controls ignore a screen reader's press and toggle; both do what a click does.
+    Accessible.onPressAction: if (enabled) { toggle(); toggled() }
+    Accessible.onToggleAction: if (enabled) { toggle(); toggled() }
 
     indicator: Rectangle {
         implicitWidth: 52

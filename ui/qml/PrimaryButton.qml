@@ -29,6 +29,8 @@ Button {
     }
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+    // Qt 6.4's controls ignore a screen reader's press; here it does what a click does.
+    Accessible.onPressAction: if (enabled) clicked()
 
     contentItem: Item {
         implicitWidth: label.implicitWidth

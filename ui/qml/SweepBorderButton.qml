@@ -41,6 +41,8 @@ Button {
     }
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+    // Qt 6.4's controls ignore a screen reader's press; here it does what a click does.
+    Accessible.onPressAction: if (enabled) clicked()
 
     scale: down ? 0.98 : 1.0
     Behavior on scale {

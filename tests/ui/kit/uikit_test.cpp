@@ -19,6 +19,7 @@
 #include <QtMath>
 
 #include <memory>
+#include <optional>
 
 using namespace lms;
 using lms::test::ImageServer;
@@ -667,4 +668,75 @@ TEST_F(UiKit, SwitchTogglesFromKeyboard)
     EXPECT_TRUE(toggle->property("checked").toBool());
     pressKey(window, toggle, Qt::Key_Return);
     EXPECT_FALSE(toggle->property("checked").toBool());
+}
+
+// A screen reader presses and toggles through the accessibility actions; Qt 6.4's controls ignore
+// them unless the kit handles them, and a disabled control ignores them as it ignores a click.
+TEST_F(UiKit, AScreenReadersPressAndToggleDoWhatAClickDoes)
+{
+    struct Case {
+        const char *name;
+        const char *control;
+        const char *action; // pressAction or toggleAction
+        int runs;
+        // The checked state the control reports afterwards, for checkable ones.
+        std::optional<bool> checked;
+    };
+    const Case cases[] = {
+        {"primary button", "PrimaryButton { text: \"ورود\"; callback: function() { window.runs++ } }", "press", 1, {}},
+        {"primary button without an action",
+         "PrimaryButton { text: \"ورود\"; callback: null; onClicked: window.runs++ }",
+         "press",
+         0,
+         {}},
+        {"checkout button",
+         "SweepBorderButton { text: \"پرداخت\"; callback: function() { window.runs++ } }",
+         "press",
+         1,
+         {}},
+        {"switch pressed", "LmsSwitch { text: \"قفل خودکار\"; onToggled: window.runs++ }", "press", 1, true},
+        {"switch toggled", "LmsSwitch { text: \"قفل خودکار\"; checked: true; onToggled: window.runs++ }", "toggle", 1,
+         false},
+        {"icon button",
+         "IconButton { iconName: \"note\"; tip: \"یادداشت\"; onClicked: window.runs++ }",
+         "press",
+         1,
+         {}},
+        {"checkable icon button",
+         "IconButton { iconName: \"bookmark\"; tip: \"نشان\u200cگذاری\"; checkable: true; onToggled: window.runs++ }",
+         "toggle", 1, true},
+        {"disabled icon button",
+         "IconButton { iconName: \"note\"; tip: \"یادداشت\"; enabled: false; onClicked: window.runs++ }",
+         "press",
+         0,
+         {}},
+    };
+    m_engine.addImportPath(QStringLiteral(LMS_QML_DIR));
+    QAccessible::setActive(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickWindow *window = load(QByteArray("property int runs: 0\n") + "Column { width: 400\n" + c.control
+                                        + "\n Component.onCompleted: children[0].objectName = \"control\" }",
+                                    "import Tarnik.App");
+        ASSERT_NE(window, nullptr);
+        QQuickItem *control = item("control");
+        ASSERT_NE(control, nullptr);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(iface, nullptr);
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        const QString action = QByteArray(c.action) == "press" ? QAccessibleActionInterface::pressAction()
+                                                               : QAccessibleActionInterface::toggleAction();
+        if (control->isEnabled()) {
+            EXPECT_TRUE(iface->actionInterface()->actionNames().contains(action));
+        }
+        iface->actionInterface()->doAction(action);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rootProperty("runs").toInt(), c.runs);
+        if (c.checked) {
+            EXPECT_TRUE(iface->state().checkable);
+            EXPECT_EQ(static_cast<bool>(iface->state().checked), *c.checked);
+            EXPECT_EQ(control->property("checked").toBool(), *c.checked);
+        }
+    }
+    QAccessible::setActive(false);
 }
