@@ -143,6 +143,9 @@ QString Application::initialRoute(const QStringList &arguments)
 void Application::showMainWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    // The App module's qmldir sits at the resource root: without it only the module's C++
+    // types are found, and the QML files of its feature folders are not.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(m_router.get())},
                                     {QStringLiteral("services"), QVariant::fromValue(m_services.get())}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Tarnik/App/qml/Main.qml")));
