@@ -123,13 +123,14 @@ void InstallmentListModel::show(const PurchaseRecord &purchase)
 
 void InstallmentListModel::setRunning(const QSet<qint64> &running)
 {
+    // The view reads the new value while the change is announced.
+    const QSet<qint64> before = std::exchange(m_running, running);
     for (int row = 0; row < rowCount(); ++row) {
         const qint64 id = m_purchase.installments.at(row).id;
-        if (running.contains(id) != m_running.contains(id)) {
+        if (running.contains(id) != before.contains(id)) {
             emit dataChanged(index(row), index(row), {BusyRole});
         }
     }
-    m_running = running;
 }
 
 int PurchaseListModel::rowCount(const QModelIndex &parent) const

@@ -254,9 +254,17 @@ TEST(PaymentTexts, RowsOfACardFollowTheRecord)
     PurchaseRecord paid = purchase;
     paid.installments[1].status = QStringLiteral("paid");
     paid.installments[1].canPay = false;
+    // A view reads the row while its change is announced.
+    QList<bool> announced;
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, rows, [&](const QModelIndex &first) {
+        announced << rows->data(first, InstallmentListModel::BusyRole).toBool();
+    });
     model.setRunning({22});
-    EXPECT_TRUE(rows->data(rows->index(1), InstallmentListModel::BusyRole).toBool());
+    EXPECT_EQ(announced, QList<bool>{true});
     EXPECT_FALSE(rows->data(rows->index(0), InstallmentListModel::BusyRole).toBool());
+    model.setRunning({});
+    EXPECT_EQ(announced, (QList<bool>{true, false}));
+    model.setRunning({22});
     model.show({paid});
     EXPECT_EQ(model.installmentsAt(0), rows);
     EXPECT_FALSE(rows->data(rows->index(1), InstallmentListModel::CanPayRole).toBool());
