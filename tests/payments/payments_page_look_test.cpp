@@ -214,6 +214,31 @@ TEST_F(PaymentsLookTest, InstalmentsUnderReviewAndTheirControls)
     // The refresh action, and pay by gateway, pay by transfer and the extension of course 2's second instalment.
     EXPECT_GE(names.size(), 4) << names.join(u'\n').toStdString();
 
+    // The transfer dialog, dismissed with its cancel button: nothing is reported.
+    QAccessibleInterface *transfer = nullptr;
+    for (QAccessibleInterface *button : std::as_const(buttons)) {
+        if (button->text(QAccessible::Name).contains(QStringLiteral("با شبا"))) {
+            transfer = button;
+        }
+    }
+    ASSERT_NE(transfer, nullptr);
+    transfer->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(300);
+    save(QStringLiteral("payments-transfer-dialog"));
+    QList<QAccessibleInterface *> dialogButtons;
+    pressables(QAccessible::queryAccessibleInterface(shown), dialogButtons);
+    QAccessibleInterface *cancel = nullptr;
+    for (QAccessibleInterface *button : std::as_const(dialogButtons)) {
+        if (button->text(QAccessible::Name).startsWith(QStringLiteral("انصراف"))) {
+            cancel = button;
+        }
+    }
+    ASSERT_NE(cancel, nullptr) << "the dialog's buttons are named";
+    cancel->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(300);
+    EXPECT_EQ(model->busyInstallmentId(), 0);
+    EXPECT_EQ(model->error(), QString());
+
     // A screen reader's press starts the payment, once.
     ASSERT_NE(payCourseTwo, nullptr);
     QAccessibleActionInterface *actions = payCourseTwo->actionInterface();
