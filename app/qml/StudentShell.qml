@@ -42,6 +42,8 @@ AppShell {
             return catalogPage
         case AppRouter.CourseDetailPage:
             return coursePage
+        case AppRouter.PaymentsPage:
+            return paymentsPage
         default:
             return placeholderPage
         }
@@ -113,6 +115,13 @@ AppShell {
             onOpenPdfRequested: inputs => {
                 const viewer = frame.host.pushFullScreen(pdfViewer, { inputs: inputs })
             }
+        }
+    }
+    Component {
+        id: paymentsPage
+        PaymentsPage {
+            property string pageKey
+            model: frame.services.newPaymentsViewModel(this)
         }
     }
     Component {

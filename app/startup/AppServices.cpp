@@ -8,6 +8,7 @@
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
 #include "login/LoginViewModel.h"
+#include "payments/PaymentsViewModel.h"
 #include "pdf/CoursePdfSectionViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
 #include "player/ForensicMarksState.h"
@@ -155,6 +156,11 @@ CoursePdfViewerViewModel *AppServices::newCoursePdfViewerViewModel(QObject *page
                                         inputs.value(QStringLiteral("documentId")).toLongLong(),
                                         inputs.value(QStringLiteral("title")).toString(),
                                         inputs.value(QStringLiteral("viewOnly")).toBool(), page);
+}
+
+PaymentsViewModel *AppServices::newPaymentsViewModel(QObject *page)
+{
+    return new PaymentsViewModel(m_container, *m_resources, {}, page);
 }
 
 CourseCallBookingViewModel *AppServices::newCourseCallBookingViewModel(QObject *page, qint64 courseId)

@@ -4,6 +4,7 @@
 #include "callbooking/CourseCallBookingViewModel.h"
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
+#include "payments/PaymentsViewModel.h"
 #include "pdf/CoursePdfSectionViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
 #include "startup/AppExport.h"
@@ -68,6 +69,7 @@ public:
     // `inputs` as sent by `CoursePdfSectionViewModel::openViewerRequested`.
     Q_INVOKABLE lms::CoursePdfViewerViewModel *newCoursePdfViewerViewModel(QObject *page, const QVariantMap &inputs);
     Q_INVOKABLE lms::CourseCallBookingViewModel *newCourseCallBookingViewModel(QObject *page, qint64 courseId);
+    Q_INVOKABLE lms::PaymentsViewModel *newPaymentsViewModel(QObject *page);
     Q_INVOKABLE lms::StudentShellModel *newShellModel(QObject *shell);
     Q_INVOKABLE lms::SettingsViewModel *newSettingsViewModel(QObject *page);
     // The player page's model (a SecurePlayerPageModel) for the inputs the course page sends:

@@ -130,13 +130,13 @@ QString PurchaseRecord::statusLabel() const
             return QStringLiteral("اقساطی");
         }
         return QStringLiteral("اقساطی · ") + QString::number(paidInstallments) + QStringLiteral(" از ")
-            + QString::number(totalInstallments) + QStringLiteral(" پرداختشده");
+            + QString::number(totalInstallments) + QStringLiteral(" پرداخت‌شده");
     }
     if (status == QLatin1String("paid")) {
         if (plan) {
             return QStringLiteral("تسویه کامل اقساط");
         }
-        return isShebaReserve() ? QStringLiteral("شبا تأیید شد") : QStringLiteral("پرداختشده");
+        return isShebaReserve() ? QStringLiteral("شبا تأیید شد") : QStringLiteral("پرداخت‌شده");
     }
     if (isShebaReserve() && reserveStatus) {
         if (*reserveStatus == QLatin1String("awaiting_transfer")) {
@@ -156,7 +156,7 @@ QString PurchaseRecord::statusLabel() const
         return QStringLiteral("ناموفق");
     }
     if (status == QLatin1String("revoked")) {
-        return QStringLiteral("باطلشده");
+        return QStringLiteral("باطل‌شده");
     }
     if (plan && !isShebaReserve()) {
         return QStringLiteral("در انتظار پرداخت قسط");

@@ -96,11 +96,11 @@ TEST(PurchaseRecords, PlanAndStatusLabels)
     };
     const Case cases[] = {
         {Json{{"plan_months", 1}, {"installments", four}, {"status", "partial"}}, "4 قسط ماهانه",
-         "اقساطی · 1 از 4 پرداختشده"},
+         "اقساطی · 1 از 4 پرداخت‌شده"},
         {Json{{"status", "partial"}}, "پرداخت یکجا", "اقساطی"},
         {Json{{"status", "paid"}, {"plan_months", 3}}, "3 قسط ماهانه", "تسویه کامل اقساط"},
         {Json{{"status", "paid"}, {"source", "sheba_reserve"}}, "پرداخت یکجا", "شبا تأیید شد"},
-        {Json{{"status", "paid"}}, "پرداخت یکجا", "پرداختشده"},
+        {Json{{"status", "paid"}}, "پرداخت یکجا", "پرداخت‌شده"},
         {Json{{"status", "pending"}, {"source", "sheba_reserve"}, {"reserve_status", "awaiting_transfer"}},
          "پرداخت یکجا", "منتظر واریز شبا"},
         {Json{{"status", "failed"}, {"source", "sheba_reserve"}, {"reserve_status", "awaiting_review"}}, "پرداخت یکجا",
@@ -110,7 +110,7 @@ TEST(PurchaseRecords, PlanAndStatusLabels)
         {Json{{"status", "pending"}, {"source", "sheba_reserve"}, {"reserve_status", "denied"}}, "پرداخت یکجا",
          "شبا رد شد"},
         {Json{{"status", "failed"}}, "پرداخت یکجا", "ناموفق"},
-        {Json{{"status", "revoked"}}, "پرداخت یکجا", "باطلشده"},
+        {Json{{"status", "revoked"}}, "پرداخت یکجا", "باطل‌شده"},
         {Json{{"status", "pending"}, {"total_installments", 2}}, "پرداخت یکجا", "در انتظار پرداخت قسط"},
         {Json{{"status", "pending"}, {"plan_months", 2}, {"source", "sheba_reserve"}, {"reserve_status", "other"}},
          "2 قسط ماهانه", "در انتظار"},

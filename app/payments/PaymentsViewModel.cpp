@@ -1,0 +1,557 @@
+#include "payments/PaymentsViewModel.h"
+
+#include "api/ApiMessages.h"
+#include "async/Detached.h"
+#include "payments/PaymentTexts.h"
+#include "repository/LmsRepository.h"
+#include "resources/PageResources.h"
+#include "services/WebAddressOpener.h"
+#include "session/AppContainer.h"
+
+#include <QCoroTimer>
+#include <QLoggingCategory>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+namespace lms {
+
+Q_LOGGING_CATEGORY(lcPaymentsPage, "lms.payments")
+
+namespace {
+
+template <typename T, typename Id> QList<qint64> idsOf(const QList<T> &items, Id id)
+{
+    QList<qint64> ids;
+    ids.reserve(items.size());
+    for (const T &item : items) {
+        ids << id(item);
+    }
+    return ids;
+}
+
+} // namespace
+
+int InstallmentListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_purchase.installments.size());
+}
+
+QVariant InstallmentListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_purchase.installments.size()) {
+        return {};
+    }
+    const PurchaseInstallment &item = m_purchase.installments.at(index.row());
+    switch (role) {
+    case InstallmentIdRole:
+        return item.id;
+    case TitleRole:
+        return PaymentTexts::installmentTitle(item);
+    case StateWordRole:
+        return PaymentTexts::installmentStateWord(item);
+    case StateColorRole:
+        return PaymentTexts::installmentStateColor(item);
+    case OverdueRole:
+        return item.isOverdue;
+    case DueLineRole:
+        return PaymentTexts::dueLine(item);
+    case PaidLineRole:
+        return PaymentTexts::installmentPaidLine(item);
+    case AuthorityLineRole:
+        return PaymentTexts::installmentAuthorityLine(item);
+    case ExtendedLineRole:
+        return PaymentTexts::extendedLine(item);
+    case CanPayRole:
+        return item.canPay;
+    case CanExtendRole:
+        return item.canExtend;
+    case AwaitingReviewRole:
+        return PaymentTexts::awaitingReview(m_purchase, item);
+    case GatewayLabelRole:
+        return PaymentTexts::gatewayButtonLabel(item);
+    case ShebaLabelRole:
+        return PaymentTexts::shebaButtonLabel(item);
+    case GatewayAccessibleNameRole:
+        return PaymentTexts::gatewayAccessibleName(m_purchase, item);
+    case ShebaAccessibleNameRole:
+        return PaymentTexts::shebaAccessibleName(m_purchase, item);
+    case ExtendAccessibleNameRole:
+        return PaymentTexts::extendAccessibleName(m_purchase, item);
+    case BusyRole:
+        return m_running.contains(item.id);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> InstallmentListModel::roleNames() const
+{
+    return {{InstallmentIdRole, "installmentId"},
+            {TitleRole, "title"},
+            {StateWordRole, "stateWord"},
+            {StateColorRole, "stateColor"},
+            {OverdueRole, "overdue"},
+            {DueLineRole, "dueLine"},
+            {PaidLineRole, "paidLine"},
+            {AuthorityLineRole, "authorityLine"},
+            {ExtendedLineRole, "extendedLine"},
+            {CanPayRole, "canPay"},
+            {CanExtendRole, "canExtend"},
+            {AwaitingReviewRole, "awaitingReview"},
+            {GatewayLabelRole, "gatewayLabel"},
+            {ShebaLabelRole, "shebaLabel"},
+            {GatewayAccessibleNameRole, "gatewayAccessibleName"},
+            {ShebaAccessibleNameRole, "shebaAccessibleName"},
+            {ExtendAccessibleNameRole, "extendAccessibleName"},
+            {BusyRole, "busy"}};
+}
+
+void InstallmentListModel::show(const PurchaseRecord &purchase)
+{
+    const auto id = [](const PurchaseInstallment &i) { return i.id; };
+    const bool sameRows = idsOf(purchase.installments, id) == idsOf(m_purchase.installments, id);
+    if (!sameRows) {
+        beginResetModel();
+    }
+    m_purchase = purchase;
+    if (!sameRows) {
+        endResetModel();
+    } else if (!m_purchase.installments.isEmpty()) {
+        emit dataChanged(index(0), index(rowCount() - 1));
+    }
+}
+
+void InstallmentListModel::setRunning(const QSet<qint64> &running)
+{
+    // The view reads the new value while the change is announced.
+    const QSet<qint64> before = std::exchange(m_running, running);
+    for (int row = 0; row < rowCount(); ++row) {
+        const qint64 id = m_purchase.installments.at(row).id;
+        if (running.contains(id) != before.contains(id)) {
+            emit dataChanged(index(row), index(row), {BusyRole});
+        }
+    }
+}
+
+int PurchaseListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_purchases.size());
+}
+
+QVariant PurchaseListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_purchases.size()) {
+        return {};
+    }
+    const PurchaseRecord &purchase = m_purchases.at(index.row());
+    switch (role) {
+    case PurchaseIdRole:
+        return purchase.id;
+    case CourseTitleRole:
+        return purchase.courseTitle;
+    case StatusLabelRole:
+        return purchase.statusLabel();
+    case StatusColorRole:
+        return PaymentTexts::statusColor(purchase.status);
+    case InfoLineRole:
+        return PaymentTexts::infoLine(purchase);
+    case PaidLineRole:
+        return PaymentTexts::showsPaidLine(purchase) ? PaymentTexts::paidLine(purchase) : QString();
+    case DetailLinesRole:
+        return PaymentTexts::detailLines(purchase);
+    case HasOverdueRole:
+        return purchase.hasOverdue;
+    case NoInstallmentsNoteRole:
+        return PaymentTexts::noInstallmentsNote(purchase);
+    case InstallmentsRole:
+        return QVariant::fromValue(m_installments.at(index.row()));
+    case InstallmentCountRole:
+        return static_cast<int>(purchase.installments.size());
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> PurchaseListModel::roleNames() const
+{
+    return {{PurchaseIdRole, "purchaseId"},
+            {CourseTitleRole, "courseTitle"},
+            {StatusLabelRole, "statusLabel"},
+            {StatusColorRole, "statusColor"},
+            {InfoLineRole, "infoLine"},
+            {PaidLineRole, "paidLine"},
+            {DetailLinesRole, "detailLines"},
+            {HasOverdueRole, "hasOverdue"},
+            {NoInstallmentsNoteRole, "noInstallmentsNote"},
+            {InstallmentsRole, "installments"},
+            {InstallmentCountRole, "installmentCount"}};
+}
+
+void PurchaseListModel::show(const QList<PurchaseRecord> &purchases)
+{
+    const auto id = [](const PurchaseRecord &p) { return p.id; };
+    if (idsOf(purchases, id) == idsOf(m_purchases, id)) {
+        // The same cards: refreshed in place, the rows' own models too.
+        m_purchases = purchases;
+        for (int row = 0; row < m_purchases.size(); ++row) {
+            m_installments.at(row)->show(m_purchases.at(row));
+        }
+        if (!m_purchases.isEmpty()) {
+            emit dataChanged(index(0), index(rowCount() - 1));
+        }
+        return;
+    }
+    beginResetModel();
+    const QList<InstallmentListModel *> old = std::exchange(m_installments, {});
+    m_purchases = purchases;
+    for (const PurchaseRecord &purchase : m_purchases) {
+        auto *rows = new InstallmentListModel(this);
+        rows->show(purchase);
+        rows->setRunning(m_running);
+        m_installments << rows;
+    }
+    endResetModel();
+    // The old cards' delegates may still read their rows until they are destroyed.
+    for (InstallmentListModel *rows : old) {
+        rows->deleteLater();
+    }
+}
+
+void PurchaseListModel::setRunning(const QSet<qint64> &running)
+{
+    m_running = running;
+    for (InstallmentListModel *rows : std::as_const(m_installments)) {
+        rows->setRunning(running);
+    }
+}
+
+PaymentsViewModel::PaymentsViewModel(AppContainer &container, PageResources &resources, InstallmentPolling polling,
+                                     QObject *parent)
+    : QObject(parent), m_container(container), m_resources(&resources), m_polling(polling)
+{
+    connect(&resources, &PageResources::myPurchasesInvalidated, this, &PaymentsViewModel::myPurchasesInvalidated);
+    // Every visit loads fresh purchases, once the page has been built.
+    QTimer::singleShot(0, this, [this] { refresh(); });
+}
+
+QString PaymentsViewModel::shebaName() const
+{
+    return m_paymentMethods ? m_paymentMethods->shebaName.trimmed() : QString();
+}
+
+QString PaymentsViewModel::shebaNumber() const
+{
+    return m_paymentMethods ? m_paymentMethods->sheba : QString();
+}
+
+void PaymentsViewModel::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    emit changed();
+}
+
+void PaymentsViewModel::refresh()
+{
+    auto run = [](QPointer<PaymentsViewModel> self) -> QCoro::Task<void> {
+        try {
+            co_await self->refreshTask();
+        } catch (...) {
+            // Shown in place of the list before there is one, above the list afterwards.
+            if (self && self->m_hasList) {
+                self->setError(ApiMessages::messageFrom(std::current_exception()));
+            }
+        }
+    };
+    run(this);
+}
+
+QCoro::Task<void> PaymentsViewModel::refreshTask()
+{
+    QPointer<PaymentsViewModel> self(this);
+    if (m_resources) {
+        // Other pages that keep the list follow; this page fetches below rather than twice.
+        const QScopedValueRollback<bool> ours(m_invalidatingOurselves, true);
+        m_resources->invalidateMyPurchases();
+    }
+    co_await reloadList();
+    if (!self) {
+        co_return;
+    }
+    try {
+        PublicPaymentMethods methods = co_await m_container.repository().paymentMethods();
+        if (!self) {
+            co_return;
+        }
+        m_paymentMethods = std::move(methods);
+        emit changed();
+    } catch (const std::exception &e) {
+        qCInfo(lcPaymentsPage) << "payment methods unavailable:" << e.what();
+    }
+}
+
+void PaymentsViewModel::myPurchasesInvalidated()
+{
+    if (m_invalidatingOurselves) {
+        return;
+    }
+    runDetached(reloadList(), lcPaymentsPage(), "purchases reload");
+}
+
+QCoro::Task<void> PaymentsViewModel::reloadList()
+{
+    QPointer<PaymentsViewModel> self(this);
+    const quint64 generation = ++m_listGeneration;
+    ++m_refreshing;
+    emit changed();
+    std::exception_ptr failure;
+    QList<PurchaseRecord> list;
+    try {
+        list = co_await m_container.repository().myPurchases();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return;
+    }
+    --m_refreshing;
+    // A later fetch started meanwhile has the newer list; this answer is dropped.
+    if (generation == m_listGeneration) {
+        if (failure) {
+            m_loadError = ApiMessages::messageFrom(failure);
+        } else {
+            m_loadError.reset();
+            m_hasList = true;
+            m_model.show(list);
+        }
+    }
+    emit changed();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+const PurchaseInstallment *PaymentsViewModel::installmentById(qint64 installmentId) const
+{
+    for (const PurchaseRecord &purchase : m_model.purchases()) {
+        for (const PurchaseInstallment &installment : purchase.installments) {
+            if (installment.id == installmentId) {
+                return &installment;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool PaymentsViewModel::beginAction(qint64 installmentId)
+{
+    if (m_running.contains(installmentId)) {
+        return false;
+    }
+    m_running.insert(installmentId);
+    m_model.setRunning(m_running);
+    m_busyInstallment = installmentId;
+    m_error.reset();
+    emit changed();
+    return true;
+}
+
+void PaymentsViewModel::endAction(qint64 installmentId)
+{
+    m_running.remove(installmentId);
+    m_model.setRunning(m_running);
+    // The mark stays on a later action that took it meanwhile.
+    if (m_busyInstallment == installmentId) {
+        m_busyInstallment.reset();
+    }
+    emit changed();
+}
+
+void PaymentsViewModel::payInstallmentGateway(qint64 installmentId)
+{
+    runDetached(payInstallmentGatewayTask(installmentId), lcPaymentsPage(), "instalment gateway payment");
+}
+
+QCoro::Task<void> PaymentsViewModel::payInstallmentGatewayTask(qint64 installmentId)
+{
+    const PurchaseInstallment *installment = installmentById(installmentId);
+    if (installment == nullptr || !installment->canPay || !gatewayEnabled() || !beginAction(installmentId)) {
+        co_return;
+    }
+    QPointer<PaymentsViewModel> self(this);
+    try {
+        const PurchaseStart start = co_await m_container.repository().payInstallment(installmentId);
+        if (!self) {
+            co_return;
+        }
+        if (start.skippedPayment) {
+            co_await refreshTask();
+            if (self) {
+                endAction(installmentId);
+            }
+            co_return;
+        }
+        if (!start.paymentUrl.isEmpty()) {
+            if (!m_resources) {
+                endAction(installmentId);
+                co_return;
+            }
+            if (const std::optional<QString> refused
+                = openServerWebAddress(m_resources->webOpener(), start.paymentUrl)) {
+                // Nothing was opened: no result to wait for.
+                setError(*refused);
+                endAction(installmentId);
+                co_return;
+            }
+            m_waitingForGateway = true;
+            emit changed();
+            co_await pollInstallmentPaid(start.purchaseId, installmentId);
+            if (!self) {
+                co_return;
+            }
+        }
+        co_await refreshTask();
+        if (!self) {
+            co_return;
+        }
+        m_waitingForGateway = false;
+        emit changed();
+    } catch (...) {
+        if (!self) {
+            co_return;
+        }
+        m_waitingForGateway = false;
+        setError(ApiMessages::messageFrom(std::current_exception()));
+    }
+    if (self) {
+        endAction(installmentId);
+    }
+}
+
+QCoro::Task<bool> PaymentsViewModel::pollInstallmentPaid(qint64 purchaseId, qint64 installmentId)
+{
+    QPointer<PaymentsViewModel> self(this);
+    LmsRepository &repository = m_container.repository();
+    for (int attempt = 0; attempt < m_polling.attempts; ++attempt) {
+        co_await QCoro::sleepFor(attempt == 0 ? m_polling.firstWait : m_polling.laterWait);
+        if (!self) {
+            co_return false;
+        }
+        try {
+            const QList<PurchaseRecord> purchases = co_await repository.myPurchases();
+            if (!self) {
+                co_return false;
+            }
+            for (const PurchaseRecord &purchase : purchases) {
+                if (purchase.id != purchaseId) {
+                    continue;
+                }
+                if (purchase.status == QLatin1String("paid")) {
+                    co_return true;
+                }
+                for (const PurchaseInstallment &installment : purchase.installments) {
+                    if (installment.id == installmentId && installment.status == QLatin1String("paid")) {
+                        co_return true;
+                    }
+                }
+            }
+        } catch (const std::exception &e) {
+            // The next attempt asks again.
+            qCInfo(lcPaymentsPage) << "instalment status unavailable:" << e.what();
+        }
+        if (!self) {
+            co_return false;
+        }
+    }
+    co_return false;
+}
+
+void PaymentsViewModel::payInstallmentSheba(qint64 installmentId, const QString &details)
+{
+    runDetached(payInstallmentShebaTask(installmentId, details), lcPaymentsPage(), "instalment transfer report");
+}
+
+QCoro::Task<void> PaymentsViewModel::payInstallmentShebaTask(qint64 installmentId, QString details)
+{
+    const PurchaseInstallment *installment = installmentById(installmentId);
+    if (installment == nullptr || !installment->canPay || m_running.contains(installmentId)) {
+        co_return;
+    }
+    const QString trimmed = details.trimmed();
+    if (trimmed.size() < PaymentTexts::kMinShebaDetails) {
+        setError(PaymentTexts::shebaDetailsTooShort());
+        co_return;
+    }
+    if (!beginAction(installmentId)) {
+        co_return;
+    }
+    QPointer<PaymentsViewModel> self(this);
+    try {
+        co_await m_container.repository().submitShebaInstallmentInfo(installmentId, trimmed);
+        if (!self) {
+            co_return;
+        }
+        co_await refreshTask();
+    } catch (...) {
+        if (self) {
+            setError(ApiMessages::messageFrom(std::current_exception()));
+        }
+    }
+    if (self) {
+        endAction(installmentId);
+    }
+}
+
+void PaymentsViewModel::extendInstallment(qint64 installmentId)
+{
+    runDetached(extendInstallmentTask(installmentId), lcPaymentsPage(), "instalment extension");
+}
+
+QCoro::Task<void> PaymentsViewModel::extendInstallmentTask(qint64 installmentId)
+{
+    const PurchaseInstallment *installment = installmentById(installmentId);
+    if (installment == nullptr || !installment->canExtend || !beginAction(installmentId)) {
+        co_return;
+    }
+    QPointer<PaymentsViewModel> self(this);
+    try {
+        co_await m_container.repository().extendInstallment(installmentId);
+        if (!self) {
+            co_return;
+        }
+        co_await refreshTask();
+    } catch (...) {
+        if (self) {
+            setError(ApiMessages::messageFrom(std::current_exception()));
+        }
+    }
+    if (self) {
+        endAction(installmentId);
+    }
+}
+
+void PaymentsViewModel::applicationBecameActive()
+{
+    if (!m_waitingForGateway) {
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { runDetached(resumeRefresh(), lcPaymentsPage(), "resume refresh"); });
+}
+
+QCoro::Task<void> PaymentsViewModel::resumeRefresh()
+{
+    QPointer<PaymentsViewModel> self(this);
+    try {
+        co_await refreshTask();
+    } catch (...) {
+        if (self) {
+            setError(ApiMessages::messageFrom(std::current_exception()));
+        }
+    }
+    if (self) {
+        // The gateway's own polling keeps the row's spinner until it ends.
+        m_waitingForGateway = false;
+        emit changed();
+    }
+}
+
+} // namespace lms
