@@ -453,13 +453,15 @@ void registerLearningRoutes(Router &router, ServerContext &context)
                                    {"courses", courses}});
     });
 
+    // A meeting of a course is for its buyers; one without a course is for every student who
+    // has bought anything, so a student who has bought nothing has no meetings.
     router.add("GET", QStringLiteral("/api/meetings"), Access::SessionSigned, [&](Request &request) {
         Json list = Json::array();
         for (const Row &row : db.all(
                  QStringLiteral("SELECT m.*, c.title AS course_title FROM meetings m LEFT JOIN courses c ON "
-                                "c.id = m.course_id WHERE m.ends_at > ? AND (m.course_id IS NULL OR EXISTS (SELECT 1 "
-                                "FROM purchases p WHERE p.course_id = m.course_id AND p.user_id = ? AND p.status IN "
-                                "('paid', 'partial'))) ORDER BY m.starts_at"),
+                                "c.id = m.course_id WHERE m.ends_at > ? AND EXISTS (SELECT 1 FROM purchases p WHERE "
+                                "(m.course_id IS NULL OR p.course_id = m.course_id) AND p.user_id = ? AND p.status IN "
+                                "('paid', 'partial')) ORDER BY m.starts_at"),
                  {nowSeconds() - 86400, request.userId})) {
             Json meeting{{"id", intOf(row, "id")},
                          {"title", toJson(textOf(row, "title"))},

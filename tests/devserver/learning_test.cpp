@@ -158,3 +158,16 @@ TEST_F(DevServerLearning, CallSlotIsBookedOnce)
     EXPECT_GE(get(QStringLiteral("/api/courses/%1/call-bookings").arg(courseId))["data"].size(), 1u);
     EXPECT_GE(get(QStringLiteral("/api/meetings"))["data"].size(), 2u);
 }
+
+TEST_F(DevServerLearning, MeetingsAreForBuyersOnly)
+{
+    const Json demo = get(QStringLiteral("/api/meetings"))["data"];
+    ASSERT_EQ(demo.size(), 3u);
+    EXPECT_TRUE(demo[2]["course_title"].is_null()) << "the general meeting reaches a student who bought courses";
+
+    TestClient newcomer{server};
+    ASSERT_TRUE(newcomer.signIn(QStringLiteral("09351112233")));
+    const Reply reply = newcomer.send("GET", QStringLiteral("/api/meetings"));
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_TRUE(reply.json()["data"].empty()) << "a student who bought nothing has no meetings";
+}
