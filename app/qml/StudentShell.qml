@@ -44,6 +44,10 @@ AppShell {
             return coursePage
         case AppRouter.PaymentsPage:
             return paymentsPage
+        case AppRouter.StatsPage:
+            return statsPage
+        case AppRouter.MeetingsPage:
+            return meetingsPage
         default:
             return placeholderPage
         }
@@ -78,6 +82,20 @@ AppShell {
         SettingsPage {
             property string pageKey
             model: frame.services.newSettingsViewModel(this)
+        }
+    }
+    Component {
+        id: statsPage
+        StatsPage {
+            property string pageKey
+            model: frame.services.newStatsViewModel(this)
+        }
+    }
+    Component {
+        id: meetingsPage
+        MeetingsPage {
+            property string pageKey
+            model: frame.services.newMeetingsViewModel(this)
         }
     }
     Component {

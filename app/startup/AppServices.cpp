@@ -8,6 +8,7 @@
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
 #include "login/LoginViewModel.h"
+#include "meetings/MeetingsViewModel.h"
 #include "payments/PaymentsViewModel.h"
 #include "pdf/CoursePdfSectionViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
@@ -22,6 +23,7 @@
 #include "shell/ShellState.h"
 #include "shell/StudentShellModel.h"
 #include "shell/UnreadTicketsPoller.h"
+#include "stats/StatsViewModel.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -83,6 +85,16 @@ StudentShellModel *AppServices::newShellModel(QObject *shell)
 SettingsViewModel *AppServices::newSettingsViewModel(QObject *page)
 {
     return new SettingsViewModel(m_container.session(), m_container.repository(), *m_filePicker, &m_router, page);
+}
+
+StatsViewModel *AppServices::newStatsViewModel(QObject *page)
+{
+    return new StatsViewModel(m_container.repository(), page);
+}
+
+MeetingsViewModel *AppServices::newMeetingsViewModel(QObject *page)
+{
+    return new MeetingsViewModel(m_container.repository(), *m_resources, page);
 }
 
 QObject *AppServices::newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs)

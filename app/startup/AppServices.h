@@ -4,10 +4,12 @@
 #include "callbooking/CourseCallBookingViewModel.h"
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
+#include "meetings/MeetingsViewModel.h"
 #include "payments/PaymentsViewModel.h"
 #include "pdf/CoursePdfSectionViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
 #include "startup/AppExport.h"
+#include "stats/StatsViewModel.h"
 
 #include <QObject>
 #include <QVariant>
@@ -72,6 +74,8 @@ public:
     Q_INVOKABLE lms::PaymentsViewModel *newPaymentsViewModel(QObject *page);
     Q_INVOKABLE lms::StudentShellModel *newShellModel(QObject *shell);
     Q_INVOKABLE lms::SettingsViewModel *newSettingsViewModel(QObject *page);
+    Q_INVOKABLE lms::StatsViewModel *newStatsViewModel(QObject *page);
+    Q_INVOKABLE lms::MeetingsViewModel *newMeetingsViewModel(QObject *page);
     // The player page's model (a SecurePlayerPageModel) for the inputs the course page sends:
     // lesson, course, user, and optionally nextLesson and seekSeconds.
     Q_INVOKABLE QObject *newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs);
