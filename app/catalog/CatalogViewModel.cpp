@@ -84,13 +84,13 @@ QString CatalogViewModel::chipLabel(CourseBrowseFilter filter)
     case CourseBrowseFilter::all:
         return QStringLiteral("همه");
     case CourseBrowseFilter::purchased:
-        return QStringLiteral("خریدهام");
+        return QStringLiteral("خریده‌ام");
     case CourseBrowseFilter::notPurchased:
-        return QStringLiteral("نخریدهام");
+        return QStringLiteral("نخریده‌ام");
     case CourseBrowseFilter::inProgress:
         return QStringLiteral("در حال یادگیری");
     case CourseBrowseFilter::completed:
-        return QStringLiteral("تکمیلشده");
+        return QStringLiteral("تکمیل‌شده");
     }
     return {};
 }
@@ -120,9 +120,9 @@ QString CatalogViewModel::errorText() const
 QString CatalogViewModel::emptyMessage() const
 {
     if (m_searchText.trimmed().isEmpty() && m_filter == All) {
-        return QStringLiteral("هنوز دورهای وجود ندارد.");
+        return QStringLiteral("هنوز دوره‌ای وجود ندارد.");
     }
-    return QStringLiteral("نتیجهای برای این جستجو پیدا نشد.");
+    return QStringLiteral("نتیجه‌ای برای این جستجو پیدا نشد.");
 }
 
 QString CatalogViewModel::emptyIcon() const

@@ -88,7 +88,7 @@ QString lessonSubtitle(const Lesson &lesson, bool courseOwned)
 {
     QStringList parts;
     if (lesson.isCompleted) {
-        parts << QStringLiteral("تکمیلشده");
+        parts << QStringLiteral("تکمیل‌شده");
     }
     if (lesson.canResume()) {
         parts << ProgressFormat::continueFrom(lesson.positionSeconds);

@@ -59,7 +59,7 @@ QString CoursePdfViewerViewModel::pageIndicator() const
 QString CoursePdfViewerViewModel::jumpLabel() const
 {
     const int count = pageCount();
-    return count > 0 ? QStringLiteral("شماره صفحه (۱ تا %1)").arg(count) : QStringLiteral("شماره صفحه");
+    return count > 0 ? QStringLiteral("شماره صفحه (1 تا %1)").arg(count) : QStringLiteral("شماره صفحه");
 }
 
 void CoursePdfViewerViewModel::prepare()

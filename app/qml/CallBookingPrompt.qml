@@ -29,7 +29,7 @@ Item {
         contentItem: Text {
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
-            text: "خرید ثبت شد. میخواهید الان زمان تماس با مدرس را انتخاب کنید؟"
+            text: "خرید ثبت شد. می‌خواهید الان زمان تماس با مدرس را انتخاب کنید؟"
             wrapMode: Text.Wrap
             font.family: LmsTheme.fontFamily
             font.pixelSize: LmsTheme.bodyMedium.pixelSize

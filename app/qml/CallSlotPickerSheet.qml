@@ -59,7 +59,7 @@ Popup {
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.bottomMargin: 12
-            text: "فقط روزها و ساعتهای آزاد مدرس نمایش داده میشود."
+            text: "فقط روزها و ساعت‌های آزاد مدرس نمایش داده می‌شود."
             wrapMode: Text.Wrap
             lineHeight: 1.4
             font.family: LmsTheme.fontFamily

@@ -10,7 +10,7 @@ Item {
     property var contact: ({})
     property var request: null
     readonly property bool loaded: contact.loaded === true
-    readonly property string sentence: "قبل از خرید میتوانید از طریق تلگرام یا واتساپ با ما گفتگو کنید."
+    readonly property string sentence: "قبل از خرید می‌توانید از طریق تلگرام یا واتساپ با ما گفتگو کنید."
 
     implicitHeight: loaded ? details.implicitHeight : box.implicitHeight
     Component.onCompleted: if (typeof request === "function") request()

@@ -56,7 +56,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 6
             Layout.bottomMargin: 12
-            text: "پس از خرید، فقط یکبار میتوانید زمان تماس با مدرس را انتخاب کنید. رزرو برای همان روز خرید ممکن نیست؛ از فردای خرید به بعد."
+            text: "پس از خرید، فقط یک‌بار می‌توانید زمان تماس با مدرس را انتخاب کنید. رزرو برای همان روز خرید ممکن نیست؛ از فردای خرید به بعد."
             wrapMode: Text.Wrap
             lineHeight: 1.45
             font.family: LmsTheme.fontFamily
@@ -135,7 +135,7 @@ Rectangle {
             Text {
                 Layout.topMargin: 8
                 Layout.fillWidth: true
-                text: "زمان تماس برای این دوره یکبار ثبت شده و قابل تغییر نیست."
+                text: "زمان تماس برای این دوره یک‌بار ثبت شده و قابل تغییر نیست."
                 wrapMode: Text.Wrap
                 lineHeight: 1.4
                 font.family: LmsTheme.fontFamily

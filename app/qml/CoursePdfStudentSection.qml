@@ -34,7 +34,7 @@ ColumnLayout {
     Text {
         Layout.topMargin: 20
         Layout.bottomMargin: 10
-        text: "فایلهای PDF دوره"
+        text: "فایل‌های PDF دوره"
         font.family: LmsTheme.fontFamily
         font.pixelSize: LmsTheme.titleMedium.pixelSize
         font.weight: Font.ExtraBold

@@ -33,7 +33,7 @@ LmsCard {
         Text {
             Layout.topMargin: 8
             Layout.fillWidth: true
-            text: "درسهای پولی را به ترتیب ببینید. جلسات رایگان پیشنمایش هستند."
+            text: "درس‌های پولی را به ترتیب ببینید. جلسات رایگان پیش‌نمایش هستند."
             wrapMode: Text.Wrap
             font.family: LmsTheme.fontFamily
             font.pixelSize: LmsTheme.bodySmall.pixelSize

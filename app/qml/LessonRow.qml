@@ -139,7 +139,7 @@ ColumnLayout {
         Layout.rightMargin: 16
         Layout.bottomMargin: 10
         Layout.alignment: Qt.AlignLeft
-        text: "رفتن به پرداختها و صورتحساب"
+        text: "رفتن به پرداخت‌ها و صورت‌حساب"
         focusPolicy: Qt.StrongFocus
         Accessible.name: text
         onClicked: if (typeof root.paymentsAction === "function") root.paymentsAction()

@@ -54,7 +54,7 @@ Rectangle {
                 spacing: 6
                 Rectangle { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 4; radius: 2; color: Qt.rgba(1, 1, 1, 0.24) }
                 Label {
-                    text: "جلسات و یادداشتها"
+                    text: "جلسات و یادداشت‌ها"
                     color: Qt.rgba(1, 1, 1, 0.54)
                     font.family: LmsTheme.fontFamily; font.pixelSize: 12; font.weight: Font.DemiBold
                 }
@@ -64,7 +64,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 0
             TabButton { text: "جلسات"; selected: sheet.tab === 0; onClicked: sheet.model.sheetTab = 0 }
-            TabButton { text: "یادداشتهای این جلسه"; selected: sheet.tab === 1; onClicked: sheet.model.sheetTab = 1 }
+            TabButton { text: "یادداشت‌های این جلسه"; selected: sheet.tab === 1; onClicked: sheet.model.sheetTab = 1 }
         }
 
         // Lessons by chapter.
@@ -138,7 +138,7 @@ Rectangle {
             Layout.leftMargin: 12; Layout.rightMargin: 12; Layout.topMargin: 12
             Label {
                 Layout.fillWidth: true
-                text: "یادداشتهای این جلسه"
+                text: "یادداشت‌های این جلسه"
                 color: "white"; font.family: LmsTheme.fontFamily; font.weight: Font.Bold
                 horizontalAlignment: Text.AlignLeft
             }

@@ -243,7 +243,7 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { text: "تکمیلشده"; color: Qt.rgba(1, 1, 1, 0.7); font.family: LmsTheme.fontFamily; font.weight: Font.DemiBold }
+                Label { text: "تکمیل‌شده"; color: Qt.rgba(1, 1, 1, 0.7); font.family: LmsTheme.fontFamily; font.weight: Font.DemiBold }
                 Label {
                     Layout.fillWidth: true
                     text: "جلسه بعد" + ": " + (area.model ? area.model.nextLessonTitle : "")

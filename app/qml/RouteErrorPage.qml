@@ -27,7 +27,7 @@ Rectangle {
         }
         PrimaryButton {
             Layout.alignment: Qt.AlignHCenter
-            text: "بازگشت به فهرست دورهها"
+            text: "بازگشت به فهرست دوره‌ها"
             Layout.fillWidth: false
             Layout.preferredWidth: 260
             callback: function() { page.router.go("/catalog") }

@@ -122,7 +122,7 @@ Item {
             }
             OutlinedAction {
                 Layout.topMargin: 12
-                text: "پرداختها و صورتحساب"
+                text: "پرداخت‌ها و صورت‌حساب"
                 iconName: "receipt"
                 onClicked: page.model.openPayments()
             }

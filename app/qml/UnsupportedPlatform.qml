@@ -14,6 +14,6 @@ Window {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.WordWrap
-        text: "این برنامه فقط روی ویندوز و مک (ARM64 و x64) پشتیبانی میشود."
+        text: "این برنامه فقط روی ویندوز و مک (ARM64 و x64) پشتیبانی می‌شود."
     }
 }

@@ -13,11 +13,11 @@ struct Entry {
 };
 
 const std::array<Entry, 9> kEntries{{
-    {u"فهرست دورهها", "storefront", "/catalog"},
-    {u"دورههای من", "books", "/library"},
-    {u"پرداختها و صورتحساب", "receipt", "/payments"},
-    {u"نشانها", "bookmark", "/bookmarks"},
-    {u"یادداشتها", "note", "/notes"},
+    {u"فهرست دوره‌ها", "storefront", "/catalog"},
+    {u"دوره‌های من", "books", "/library"},
+    {u"پرداخت‌ها و صورت‌حساب", "receipt", "/payments"},
+    {u"نشان‌ها", "bookmark", "/bookmarks"},
+    {u"یادداشت‌ها", "note", "/notes"},
     {u"جلسات آنلاین", "video-call", "/meetings"},
     {u"پشتیبانی", "support", "/support"},
     {u"عملکرد من", "insights", "/stats"},

@@ -80,8 +80,10 @@ TEST(ApplicationStartup, UnsupportedComputerShowsOnlyTheRefusal)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
     EXPECT_TRUE(window->title().isEmpty());
-    EXPECT_EQ(visibleTexts(window->contentItem()),
-              QStringList{QStringLiteral("این برنامه فقط روی ویندوز و مک (ARM64 و x64) پشتیبانی میشود.")});
+    EXPECT_EQ(
+        visibleTexts(window->contentItem()),
+        QStringList{QStringLiteral(
+            "این برنامه فقط روی ویندوز و مک (ARM64 و x64) پشتیبانی می‌شود.")});
     EXPECT_NE(window->size(), QSize(1280, 800));
     saveScreenshot(*window, QStringLiteral("startup-unsupported"));
 }

@@ -47,7 +47,7 @@ TEST_F(StudentShellModelTest, SearchTextAndFiltersFollowTheSelectionRules)
     StudentShellModel shell(router, container->session(), state, *unread);
     ASSERT_EQ(router.location(), QStringLiteral("/catalog"));
     EXPECT_EQ(shell.selectedIndex(), 0);
-    EXPECT_EQ(shell.heading(), QStringLiteral("فهرست دورهها"));
+    EXPECT_EQ(shell.heading(), QStringLiteral("فهرست دوره‌ها"));
     EXPECT_TRUE(shell.searchEnabled());
     EXPECT_FALSE(shell.hasBack());
     EXPECT_EQ(shell.userName(), QStringLiteral("سارا"));

@@ -17,7 +17,7 @@ TEST(StudentNavigation, EntriesAreTheNineInSidebarOrder)
         EXPECT_EQ(studentIndexFor(entries[i].route), i);
         EXPECT_EQ(studentRouteFor(i), entries[i].route);
     }
-    EXPECT_EQ(entries[0].label, QStringLiteral("فهرست دورهها"));
+    EXPECT_EQ(entries[0].label, QStringLiteral("فهرست دوره‌ها"));
     EXPECT_EQ(entries[8].label, QStringLiteral("تنظیمات"));
 
     const auto unread = studentDestinations(true);
@@ -34,9 +34,15 @@ TEST(StudentNavigation, PathsChooseEntryAndHeading)
         const char16_t *crumb;
     };
     const Case cases[] = {
-        {"/catalog", 0, u"فهرست دورهها"}, {"/library/archive/2", 1, u"دورههای من"}, {"/courses/12", 0, u"جزئیات دوره"},
-        {"/support/new", 6, u"پشتیبانی"}, {"/support/41", 6, u"پشتیبانی"},          {"/settings", 8, u"تنظیمات"},
-        {"/stats", 7, u"عملکرد من"},      {"/nowhere", 0, u"فهرست دورهها"},         {"/", 0, u"فهرست دورهها"},
+        {"/catalog", 0, u"فهرست دوره‌ها"},
+        {"/library/archive/2", 1, u"دوره‌های من"},
+        {"/courses/12", 0, u"جزئیات دوره"},
+        {"/support/new", 6, u"پشتیبانی"},
+        {"/support/41", 6, u"پشتیبانی"},
+        {"/settings", 8, u"تنظیمات"},
+        {"/stats", 7, u"عملکرد من"},
+        {"/nowhere", 0, u"فهرست دوره‌ها"},
+        {"/", 0, u"فهرست دوره‌ها"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(studentIndexFor(QLatin1String(c.path)), c.index) << c.path;

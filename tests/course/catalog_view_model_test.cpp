@@ -125,7 +125,7 @@ TEST_F(CatalogViewModelTest, FiltersAndSearchesTheList)
     catalog.setSearchText(QStringLiteral("چیزی که نیست"));
     catalog.selectFilter(CatalogViewModel::All);
     EXPECT_TRUE(catalog.empty());
-    EXPECT_EQ(catalog.emptyMessage(), QStringLiteral("نتیجهای برای این جستجو پیدا نشد."));
+    EXPECT_EQ(catalog.emptyMessage(), QStringLiteral("نتیجه‌ای برای این جستجو پیدا نشد."));
     EXPECT_EQ(catalog.emptyIcon(), QStringLiteral("search-off"));
 }
 
@@ -137,7 +137,7 @@ TEST_F(CatalogViewModelTest, EmptyCatalogueAndFilterMessages)
     // Only the filter removed every course: still the search wording.
     catalog.selectFilter(CatalogViewModel::Purchased);
     EXPECT_TRUE(catalog.empty());
-    EXPECT_EQ(catalog.emptyMessage(), QStringLiteral("نتیجهای برای این جستجو پیدا نشد."));
+    EXPECT_EQ(catalog.emptyMessage(), QStringLiteral("نتیجه‌ای برای این جستجو پیدا نشد."));
 
     QSignalSpy selected(&catalog, &CatalogViewModel::filterSelected);
     catalog.selectFilter(CatalogViewModel::Purchased);
@@ -149,7 +149,7 @@ TEST_F(CatalogViewModelTest, EmptyCatalogueAndFilterMessages)
     onJson("GET /api/catalog", Json{{"data", Json::array()}});
     resources->invalidateCatalog();
     ASSERT_TRUE(test::waitUntil([&] { return catalog.empty(); }));
-    EXPECT_EQ(catalog.emptyMessage(), QStringLiteral("هنوز دورهای وجود ندارد."));
+    EXPECT_EQ(catalog.emptyMessage(), QStringLiteral("هنوز دوره‌ای وجود ندارد."));
     EXPECT_EQ(catalog.emptyIcon(), QStringLiteral("book"));
 
     QSignalSpy navigate(&catalog, &CatalogViewModel::navigateRequested);

@@ -116,10 +116,10 @@ TEST_F(CoursePagesLookTest, CoursePagesAtTwoWidths)
             const QStringList texts = visibleTexts(shown->contentItem());
             EXPECT_TRUE(texts.contains(page->title()));
             if (courseId == 1) {
-                EXPECT_TRUE(texts.contains(QStringLiteral("فایلهای PDF دوره")));
+                EXPECT_TRUE(texts.contains(QStringLiteral("فایل‌های PDF دوره")));
                 EXPECT_TRUE(texts.contains(QStringLiteral("پیشرفت دوره")));
             } else {
-                EXPECT_FALSE(texts.contains(QStringLiteral("فایلهای PDF دوره")));
+                EXPECT_FALSE(texts.contains(QStringLiteral("فایل‌های PDF دوره")));
             }
             save(QStringLiteral("course-%1-%2").arg(courseId).arg(width));
         }

@@ -101,7 +101,7 @@ TEST_F(CoursePdfCallTest, ViewerKeysMoveAndZoomWithinTheDocument)
     // A document of three pages, held in memory.
     reader.showBytes(threePages());
     ASSERT_EQ(reader.pageCount(), 3);
-    EXPECT_EQ(reader.jumpLabel(), QStringLiteral("شماره صفحه (۱ تا 3)"));
+    EXPECT_EQ(reader.jumpLabel(), QStringLiteral("شماره صفحه (1 تا 3)"));
     QSignalSpy moves(&reader, &CoursePdfViewerViewModel::moveToPageRequested);
     QSignalSpy jump(&reader, &CoursePdfViewerViewModel::jumpDialogRequested);
 

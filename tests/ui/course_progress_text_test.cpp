@@ -159,8 +159,8 @@ TEST(LibraryCourseSubtitle, JoinsProgressWithContinueOrStatus)
         {-3, 0, "-3٪ · 0 از 2 جلسه · شروع دوره"},
         {50, 1, "50٪ · 1 از 2 جلسه · ادامه تماشا"},
         {99, 1, "99٪ · 1 از 2 جلسه · ادامه تماشا"},
-        {100, 2, "100٪ · 2 از 2 جلسه · تکمیلشده"},
-        {100, 5, "100٪ · 2 از 2 جلسه · تکمیلشده"}, // completed count limited to the total
+        {100, 2, "100٪ · 2 از 2 جلسه · تکمیل‌شده"},
+        {100, 5, "100٪ · 2 از 2 جلسه · تکمیل‌شده"}, // completed count limited to the total
     };
     for (const Case &c : statuses) {
         const Course course = ownedCourse({lesson(1, true, true), lesson(2, true, true)}, c.percent, c.completed);

@@ -13,7 +13,7 @@ Column {
 
     spacing: 2
     Accessible.role: Accessible.StaticText
-    Accessible.name: mark === "completed" ? "تکمیلشده"
+    Accessible.name: mark === "completed" ? "تکمیل‌شده"
                    : mark === "locked" ? "قفل"
                    : mark === "resume" ? "ادامه پخش " + percentLabel : "پخش"
 

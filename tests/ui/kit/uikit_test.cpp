@@ -187,7 +187,7 @@ TEST_F(UiKit, CourseTextsAcceptRecordsFromQml)
     const QString course = QStringLiteral("({id: 3, title: \"دوره\", has_purchase: true, lesson_count: 2, "
                                           "completed_lesson_count: 2, progress_percent: 100})");
     EXPECT_EQ(evaluate(QStringLiteral("UiKitText.libraryCourseSubtitle") + course).toString(),
-              QStringLiteral("100٪ · 2 از 2 جلسه · تکمیلشده"));
+              QStringLiteral("100٪ · 2 از 2 جلسه · تکمیل‌شده"));
     EXPECT_EQ(evaluate(QStringLiteral("UiKitText.libraryCourseSubtitle(null)")).toString(), QString());
     EXPECT_FALSE(evaluate(QStringLiteral("UiKitText.courseSummary(undefined).visible")).toBool());
 }
