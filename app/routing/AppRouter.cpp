@@ -2,13 +2,27 @@
 
 #include "session/SessionNotifier.h"
 
+#include <utility>
+
 namespace lms {
 
 AppRouter::AppRouter(SessionNotifier &session, const QString &platformRoute, QObject *parent)
     : QObject(parent), m_session(&session)
 {
-    connect(&session, &SessionNotifier::stateChanged, this, [this] { settle(m_location); });
-    settle(RouteTable::initialLocation(platformRoute));
+    connect(&session, &SessionNotifier::stateChanged, this, [this] {
+        if (!m_startLocation.isEmpty() && m_session && m_session->state().signedIn()) {
+            settle(std::exchange(m_startLocation, QString()));
+        } else {
+            settle(m_location);
+        }
+    });
+    // A student who signs in on the login page afterwards goes to the catalogue, as always.
+    connect(&session, &SessionNotifier::restoreFinished, this, [this] { m_startLocation.clear(); });
+    const QString start = RouteTable::initialLocation(platformRoute);
+    settle(start);
+    if (m_location != start && m_location == QStringLiteral("/login")) {
+        m_startLocation = start;
+    }
 }
 
 void AppRouter::go(const QString &location)

@@ -79,6 +79,8 @@ private:
     void settle(const QString &wanted);
 
     QPointer<SessionNotifier> m_session;
+    // The start location the login page stood in for; opened if the start-up restore signs in.
+    QString m_startLocation;
     QString m_location;
     RouteMatch m_match;
 };

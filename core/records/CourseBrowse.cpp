@@ -46,10 +46,26 @@ bool matchesFilter(const Course &course, CourseBrowseFilter filter)
 QString normalize(const QString &text)
 {
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    QString out = AsciiDigits::convert(text).trimmed().toLower();
+    static const QRegularExpression joiners(QStringLiteral("[\\x{200C}\\x{200D}\\x{FEFF}]"));
+    // Persian writes these word parts with a joiner, a blank or nothing between them and the
+    // rest of the word; the blank is dropped only at such a seam so that separate words stay apart.
+    static const QRegularExpression suffixSeam(
+        QStringLiteral("(?<=\\p{Arabic}) (?=(?:ها(?:ی|یی|یم|یت|یش|یمان|یتان|یشان|م|ت|ش|مان|تان|شان)?|ترین|تر|شده)"
+                       "(?!\\p{Arabic}))"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression afterHehSeam(QStringLiteral("(?<=ه) (?=(?:ام|ای|اید|ایم|اند)(?!\\p{Arabic}))"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression prefixSeam(QStringLiteral("(?<!\\p{Arabic})(ن?می) (?=\\p{Arabic})"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+    QString out = AsciiDigits::convert(text);
+    out.remove(joiners);
+    out = out.trimmed().toLower();
     out.replace(QChar(0x064A), QChar(0x06CC));
     out.replace(QChar(0x0643), QChar(0x06A9));
     out.replace(whiteSpace, QStringLiteral(" "));
+    out.remove(suffixSeam);
+    out.remove(afterHehSeam);
+    out.replace(prefixSeam, QStringLiteral("\\1"));
     return out;
 }
 

@@ -15,7 +15,8 @@ namespace CourseBrowse {
 QList<Course> apply(CourseBrowseFilter filter, const QList<Course> &courses, const QString &query);
 bool matchesFilter(const Course &course, CourseBrowseFilter filter);
 bool matchesQuery(const Course &course, const QString &query);
-// ASCII digits, trimmed, lower case, Arabic yeh and kaf as their Persian forms, single blanks.
+// ASCII digits, trimmed, lower case, Arabic yeh and kaf as their Persian forms, single blanks;
+// zero-width joiners removed, and no blank where one joins a Persian suffix or prefix to its word.
 QString normalize(const QString &text);
 bool isInProgress(const Course &course);
 QString searchHaystack(const Course &course);

@@ -35,6 +35,12 @@ void SessionNotifier::setState(SessionState state)
 
 QCoro::Task<void> SessionNotifier::bootstrap()
 {
+    co_await restore();
+    emit restoreFinished();
+}
+
+QCoro::Task<void> SessionNotifier::restore()
+{
     // Cleared after the handler: a coroutine cannot wait inside a catch block.
     bool clearTokens = false;
     try {

@@ -25,7 +25,7 @@ public:
 
     [[nodiscard]] const SessionState &state() const { return m_state; }
 
-    // Restores the saved session; never throws.
+    // Restores the saved session; never throws. Emits restoreFinished at the end, whatever the outcome.
     QCoro::Task<void> bootstrap();
     // None when the server call failed (the sentence is then in state().error).
     QCoro::Task<std::optional<SendOtpOutcome>> sendOtp(QString phone);
@@ -38,8 +38,11 @@ public:
 
 signals:
     void stateChanged();
+    // The start-up restore is over: a sign-in after this one is the student's own.
+    void restoreFinished();
 
 private:
+    QCoro::Task<void> restore();
     void setState(SessionState state);
     QCoro::Task<void> persistSession(std::optional<QString> gateSecret, std::optional<QString> refreshToken,
                                      QString accessToken);

@@ -14,17 +14,18 @@ namespace {
 class AppRouterTest : public test::PlatformFixture {
 protected:
     const Json user = Json{{"id", 7}, {"role", "student"}, {"name", "سارا"}};
+    const Json signedIn = Json{{"token", "t"}, {"refresh_token", "r"}, {"gate_secret", "g"}, {"user", user}};
 };
 
 } // namespace
 
 TEST_F(AppRouterTest, SessionChangesMoveBetweenLoginAndShell)
 {
-    AppRouter router(container->session(), QStringLiteral("/courses/12?lesson=345&t=90"));
+    AppRouter router(container->session(), QStringLiteral("/catalog"));
     EXPECT_EQ(router.location(), QStringLiteral("/login"));
     EXPECT_EQ(router.page(), AppRouter::LoginPage);
 
-    // The restore signs in: the router moves to the catalogue by itself, not to the first location asked for.
+    // The restore signs in: the router moves to the catalogue by itself.
     signIn();
     onJson("GET /api/auth/me", Json{{"user", user}});
     QSignalSpy moves(&router, &AppRouter::locationChanged);
@@ -49,4 +50,58 @@ TEST_F(AppRouterTest, SessionChangesMoveBetweenLoginAndShell)
     EXPECT_EQ(router.location(), QStringLiteral("/login"));
     router.go(QStringLiteral("/settings"));
     EXPECT_EQ(router.location(), QStringLiteral("/login"));
+}
+
+TEST_F(AppRouterTest, StartLocationOpensWhenTheRestoreSignsIn)
+{
+    struct Case {
+        const char *start, *location;
+        AppRouter::Page page;
+    };
+    const Case cases[] = {
+        {"/courses/12?lesson=345&t=90", "/courses/12?lesson=345&t=90", AppRouter::CourseDetailPage},
+        {"/support/new", "/support/new", AppRouter::NewTicketPage},
+        {"/settings", "/settings", AppRouter::SettingsPage},
+        {"/", "/catalog", AppRouter::CatalogPage},
+        {"/login", "/catalog", AppRouter::CatalogPage},
+    };
+    signIn();
+    onJson("GET /api/auth/me", Json{{"user", user}});
+    for (const Case &c : cases) {
+        onJson("POST /api/auth/logout", Json::object());
+        blockingWait(container->session().logout());
+        signIn();
+        AppRouter router(container->session(), QString::fromUtf8(c.start));
+        EXPECT_EQ(router.location(), QStringLiteral("/login")) << c.start;
+        blockingWait(container->session().bootstrap());
+        EXPECT_EQ(router.location(), QString::fromUtf8(c.location)) << c.start;
+        EXPECT_EQ(router.page(), c.page) << c.start;
+    }
+}
+
+TEST_F(AppRouterTest, WithoutASavedSessionTheLoginLeadsToTheCatalogue)
+{
+    AppRouter router(container->session(), QStringLiteral("/courses/12?lesson=345&t=90"));
+    blockingWait(container->session().bootstrap());
+    EXPECT_FALSE(container->session().state().signedIn());
+    EXPECT_EQ(router.location(), QStringLiteral("/login"));
+
+    onJson("POST /api/auth/otp/verify", signedIn);
+    blockingWait(container->session().verifyOtp(QStringLiteral("111"), {}, {}, QStringLiteral("09120000000")));
+    ASSERT_TRUE(container->session().state().signedIn());
+    EXPECT_EQ(router.location(), QStringLiteral("/catalog"));
+}
+
+TEST_F(AppRouterTest, ARestoreThatFailsForgetsTheStartLocation)
+{
+    // The account request fails on the network: the tokens stay, but this start is signed out.
+    signIn();
+    onJson("GET /api/auth/me", Json{{"message", "خطا"}}, 500);
+    AppRouter router(container->session(), QStringLiteral("/stats"));
+    blockingWait(container->session().bootstrap());
+    EXPECT_EQ(router.location(), QStringLiteral("/login"));
+
+    onJson("POST /api/auth/otp/verify", signedIn);
+    blockingWait(container->session().verifyOtp(QStringLiteral("111"), {}, {}, QStringLiteral("09120000000")));
+    EXPECT_EQ(router.location(), QStringLiteral("/catalog"));
 }

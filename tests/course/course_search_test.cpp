@@ -89,6 +89,69 @@ TEST(CourseSearch, FindsWhatTheStudentMeansToType)
     }
 }
 
+TEST(CourseSearch, JoinerBlankAndNothingSpellTheSameWord)
+{
+    // Each word in its three spellings: with the zero-width non-joiner, with a blank, run together.
+    struct Word {
+        const char *joiner, *blank, *together;
+    };
+    const Word words[] = {
+        {"دوره\u200cهای", "دوره های", "دورههای"},    {"کامپوننت\u200cها", "کامپوننت ها", "کامپوننتها"},
+        {"بزرگ\u200cترین", "بزرگ ترین", "بزرگترین"}, {"خریده\u200cام", "خریده ام", "خریدهام"},
+        {"تکمیل\u200cشده", "تکمیل شده", "تکمیلشده"}, {"می\u200cتوانید", "می توانید", "میتوانید"},
+        {"نمی\u200cخواهم", "نمی خواهم", "نمیخواهم"},
+    };
+    for (const Word &w : words) {
+        const QStringList spellings{QString::fromUtf8(w.joiner), QString::fromUtf8(w.blank),
+                                    QString::fromUtf8(w.together)};
+        for (const QString &inText : spellings) {
+            const QList<Course> courses{course(1, QStringLiteral("آموزش ") + inText + QStringLiteral(" پایتون")),
+                                        course(2, QStringLiteral("ریاضی"), QStringLiteral("جلسه اول"), inText),
+                                        course(3, QStringLiteral("طراحی با Figma"))};
+            CourseSearch search(std::make_shared<const PreparedCourseTexts>(courses));
+            for (const QString &query : spellings) {
+                const QList<qint64> expected{1, 2};
+                EXPECT_EQ(idsOf(courses, search.matching(query)), expected)
+                    << "query " << query.toStdString() << " text " << inText.toStdString();
+                EXPECT_EQ(idsOf(CourseBrowse::apply(CourseBrowseFilter::all, courses, query)), expected)
+                    << "query " << query.toStdString() << " text " << inText.toStdString();
+            }
+        }
+    }
+}
+
+TEST(CourseSearch, SeparateWordsStayApart)
+{
+    struct Case {
+        const char *text, *query;
+        bool matches;
+    };
+    const Case cases[] = {
+        // A blank between two ordinary words is a word break, not a seam.
+        {"برنامه مناسب", "مهم", false},
+        {"برنامه مناسب", "برنامهمناسب", false},
+        // ها that begins a longer word is no plural suffix.
+        {"کتاب هانیه", "کتابها", false},
+        // A word ending in می is no verb prefix.
+        {"علمی تخیلی", "علمیتخیلی", false},
+        // Joiners inside a compound vanish whichever word it is.
+        {"هیچ\u200cجا", "هیچجا", true},
+        {"هیچجا", "هیچ\u200dجا", true},
+        {"هیچ\ufeffجا", "هیچجا", true},
+        // The words on either side of a seam are still found alone.
+        {"دوره های جدید", "دوره", true},
+        {"دوره های جدید", "های جدید", true},
+        {"دوره های جدید", "دورههای جدید", true},
+    };
+    for (const Case &c : cases) {
+        const QList<Course> courses{course(1, QString::fromUtf8(c.text))};
+        const QString query = QString::fromUtf8(c.query);
+        CourseSearch search(std::make_shared<const PreparedCourseTexts>(courses));
+        EXPECT_EQ(!search.matching(query).isEmpty(), c.matches) << c.text << " / " << c.query;
+        EXPECT_EQ(CourseBrowse::matchesQuery(courses.first(), query), c.matches) << c.text << " / " << c.query;
+    }
+}
+
 TEST(CourseSearch, TypingAndErasingAgreesWithTheFullSearch)
 {
     // Random texts over a small alphabet, so prefixes, overlaps and blanks are common.
