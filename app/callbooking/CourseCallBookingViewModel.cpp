@@ -1,6 +1,7 @@
 #include "callbooking/CourseCallBookingViewModel.h"
 
 #include "api/ApiMessages.h"
+#include "async/Detached.h"
 #include "course/CourseTexts.h"
 #include "formats/JalaliFormat.h"
 #include "repository/LmsRepository.h"
@@ -17,18 +18,6 @@ namespace {
 const QString kNoSlots = QStringLiteral("برای این روز ساعت آزادی ثبت نشده است.");
 constexpr int kSnackMs = 4000;
 
-template <typename Fn> void startLogged(Fn &&make, const char *label)
-{
-    auto run = [](auto started, const char *name) -> QCoro::Task<void> {
-        try {
-            co_await started;
-        } catch (const std::exception &e) {
-            qCWarning(lcCallBooking) << name << "ended abnormally:" << e.what();
-        }
-    };
-    run(make(), label);
-}
-
 } // namespace
 
 CourseCallBookingViewModel::CourseCallBookingViewModel(AppContainer &container, qint64 courseId, QObject *parent)
@@ -44,7 +33,7 @@ QString CourseCallBookingViewModel::bookedLabel() const
 
 void CourseCallBookingViewModel::reload()
 {
-    startLogged([this] { return reloadTask(); }, "call bookings");
+    runDetached(reloadTask(), lcCallBooking(), "call bookings");
 }
 
 QCoro::Task<void> CourseCallBookingViewModel::reloadTask()
@@ -143,7 +132,7 @@ QCoro::Task<QVariantList> CourseCallBookingViewModel::loadSlotsTask()
 
 void CourseCallBookingViewModel::book(const QString &slotText)
 {
-    startLogged([this, slotText] { return bookTask(slotText); }, "call booking");
+    runDetached(bookTask(slotText), lcCallBooking(), "call booking");
 }
 
 QCoro::Task<bool> CourseCallBookingViewModel::bookTask(QString slotText)

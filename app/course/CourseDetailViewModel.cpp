@@ -1,6 +1,7 @@
 #include "course/CourseDetailViewModel.h"
 
 #include "api/ApiMessages.h"
+#include "async/Detached.h"
 #include "checkout/CheckoutModel.h"
 #include "course/CourseTexts.h"
 #include "formats/TomanFormat.h"
@@ -60,18 +61,6 @@ CourseDetailViewModel::CourseDetailViewModel(AppContainer &container, PageResour
 {
     // Created with the page: the first load starts at once.
     reload();
-}
-
-void CourseDetailViewModel::startLogged(QCoro::Task<void> &&task, const char *what)
-{
-    auto run = [](QCoro::Task<void> started, const char *name) -> QCoro::Task<void> {
-        try {
-            co_await started;
-        } catch (const std::exception &e) {
-            qCWarning(lcCoursePage) << name << "failed:" << e.what();
-        }
-    };
-    run(std::move(task), what);
 }
 
 QVariantMap CourseDetailViewModel::courseMap() const
@@ -150,7 +139,7 @@ QVariantMap CourseDetailViewModel::paymentMethodsMap() const
 
 void CourseDetailViewModel::reload()
 {
-    startLogged(reloadTask(), "course reload");
+    runDetached(reloadTask(), lcCoursePage(), "course reload");
 }
 
 QCoro::Task<void> CourseDetailViewModel::reloadTask()
@@ -330,12 +319,12 @@ void CourseDetailViewModel::playPrimary()
 
 void CourseDetailViewModel::toggleLessonBookmark(qint64 lessonId)
 {
-    startLogged(toggleLessonBookmarkTask(lessonId), "lesson bookmark");
+    runDetached(toggleLessonBookmarkTask(lessonId), lcCoursePage(), "lesson bookmark");
 }
 
 void CourseDetailViewModel::toggleFaslBookmark(qint64 faslId)
 {
-    startLogged(toggleFaslBookmarkTask(faslId), "chapter bookmark");
+    runDetached(toggleFaslBookmarkTask(faslId), lcCoursePage(), "chapter bookmark");
 }
 
 QCoro::Task<void> CourseDetailViewModel::toggleLessonBookmarkTask(qint64 lessonId)
@@ -401,7 +390,7 @@ void CourseDetailViewModel::setDescriptionOpen(qint64 lessonId, bool open)
 
 void CourseDetailViewModel::applicationBecameActive()
 {
-    startLogged(resumeCheck(), "resume check");
+    runDetached(resumeCheck(), lcCoursePage(), "resume check");
 }
 
 QCoro::Task<void> CourseDetailViewModel::resumeCheck()

@@ -137,7 +137,6 @@ private:
     void tryAutoOpen();
     void scheduleHeading();
     QCoro::Task<void> toggleBookmark(QString kind, qint64 id, std::optional<qint64> faslId, bool bookmarked);
-    static void startLogged(QCoro::Task<void> &&task, const char *what);
 
     AppContainer &m_container;
     QPointer<PageResources> m_resources;

@@ -1,6 +1,7 @@
 #include "settings/SettingsViewModel.h"
 
 #include "api/ApiMessages.h"
+#include "async/Detached.h"
 #include "repository/LmsRepository.h"
 #include "routing/AppRouter.h"
 #include "services/DesktopFilePicker.h"
@@ -15,18 +16,6 @@ Q_LOGGING_CATEGORY(lcSettings, "lms.settings")
 namespace {
 
 const QString kPickFailed = QStringLiteral("نتوانستیم انتخاب تصویر را باز کنیم. دسترسی فایل را بررسی کنید.");
-
-// The page starts its actions without waiting; their failures end up in the page already.
-void startLogged(QCoro::Task<void> task)
-{
-    [](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await t;
-        } catch (const std::exception &e) {
-            qCWarning(lcSettings) << "settings action failed:" << e.what();
-        }
-    }(std::move(task));
-}
 
 } // namespace
 
@@ -97,14 +86,14 @@ void SettingsViewModel::setBusy(bool busy)
 void SettingsViewModel::saveName()
 {
     if (!m_busy) {
-        startLogged(runSaveName());
+        runDetached(runSaveName(), lcSettings(), "settings name");
     }
 }
 
 void SettingsViewModel::changePicture()
 {
     if (!m_busy) {
-        startLogged(runChangePicture());
+        runDetached(runChangePicture(), lcSettings(), "settings picture");
     }
 }
 
