@@ -16,7 +16,9 @@ namespace lms::test {
 void PageWindowTest::SetUp()
 {
     ClientAgainstServer::SetUp();
-    signIn();
+    if (signsInTheDemoStudent()) {
+        signIn();
+    }
     const QDir fonts(QStringLiteral(LMS_SOURCE_DIR "/assets/fonts"));
     for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
         QFontDatabase::addApplicationFont(fonts.filePath(file));

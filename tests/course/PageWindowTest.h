@@ -21,6 +21,8 @@ class PageWindowTest : public ClientAgainstServer {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Tests that sign in someone else (a new student) say so here.
+    virtual bool signsInTheDemoStudent() const { return true; }
 
     // Makes the window from `qml`, whose root takes `services` and the given properties.
     QQuickWindow *showQml(const char *qml, QVariantMap properties, int width, int height = 900);

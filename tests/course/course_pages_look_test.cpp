@@ -7,25 +7,15 @@
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
-#include "routing/AppRouter.h"
-#include "startup/AppServices.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFontDatabase>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QTest>
-
-#include <memory>
 
 using namespace lms;
 

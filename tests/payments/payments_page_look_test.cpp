@@ -2,9 +2,9 @@
 // instalments with a transfer under review, a card with an overdue instalment, the empty page;
 // and its controls as a screen reader meets them. Writes PNGs for a person to look at when
 // LMS_SCREENSHOT_DIR is set.
-#include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
 #include "GatewayBrowser.h"
+#include "PageWindowTest.h"
 #include "async/BlockingWait.h"
 #include "payments/PaymentsViewModel.h"
 #include "repository/LmsRepository.h"
@@ -17,11 +17,6 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QDir>
-#include <QFontDatabase>
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -71,79 +66,25 @@ ApplicationWindow {
 }
 )";
 
-class PaymentsLookTest : public test::ClientAgainstServer {
+class PaymentsLookTest : public test::PageWindowTest {
 protected:
     QStringList serverArguments() const override { return {QStringLiteral("--review-delay"), QStringLiteral("3600")}; }
+    // Each test signs in its own student.
+    bool signsInTheDemoStudent() const override { return false; }
     void SetUp() override
     {
-        ClientAgainstServer::SetUp();
-        const QDir fonts(QStringLiteral(LMS_SOURCE_DIR "/assets/fonts"));
-        for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
-            QFontDatabase::addApplicationFont(fonts.filePath(file));
-        }
-        QGuiApplication::setFont(QFont(QStringLiteral("Vazirmatn")));
-        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/payments"));
-        services = std::make_unique<AppServices>(*container, *router);
+        PageWindowTest::SetUp();
         auto opener = std::make_unique<test::GatewayBrowser>(server->caFile());
         browser = opener.get();
         services->pageResources().setWebOpener(std::move(opener));
-        engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(QStringLiteral(LMS_QML_DIR));
-    }
-    void TearDown() override
-    {
-        window.reset();
-        engine.reset();
-        services.reset();
-        ClientAgainstServer::TearDown();
     }
 
     QQuickWindow *show(PurchaseListModel *cards = nullptr)
     {
-        window.reset();
-        QQmlComponent component(engine.get());
-        component.setData(kWindow, QUrl(QStringLiteral("file:///payments-test/Window.qml")));
-        if (!component.isReady()) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        QObject *made
-            = component.createWithInitialProperties({{QStringLiteral("services"), QVariant::fromValue(services.get())},
-                                                     {QStringLiteral("cards"), QVariant::fromValue(cards)}});
-        EXPECT_NE(made, nullptr) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        return window.get();
+        return showQml(kWindow, {{QStringLiteral("cards"), QVariant::fromValue(cards)}}, 760);
     }
 
-    PaymentsViewModel *page() const
-    {
-        const QList<PaymentsViewModel *> found = window->findChildren<PaymentsViewModel *>();
-        return found.isEmpty() ? nullptr : found.first();
-    }
-
-    void save(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("LMS_SCREENSHOT_DIR");
-        if (dir.isEmpty()) {
-            return;
-        }
-        QTest::qWait(700); // entrance animations
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-
-    static QQuickItem *itemNamed(QQuickItem *item, const QString &name)
-    {
-        if (item == nullptr || item->objectName() == name) {
-            return item;
-        }
-        for (QQuickItem *child : item->childItems()) {
-            if (QQuickItem *found = itemNamed(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    PaymentsViewModel *page() { return pageModel<PaymentsViewModel>(); }
 
     // Every control a screen reader can press, with its name.
     static void pressables(QAccessibleInterface *node, QList<QAccessibleInterface *> &out)
@@ -159,10 +100,6 @@ protected:
         }
     }
 
-    std::unique_ptr<AppRouter> router;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<QQuickWindow> window;
     test::GatewayBrowser *browser = nullptr;
 };
 
