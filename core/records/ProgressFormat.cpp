@@ -64,7 +64,7 @@ QString continueFrom(qint64 seconds)
     if (seconds > 59) {
         return QStringLiteral("ادامه از دقیقه ") + QString::number(seconds / 60);
     }
-    return QStringLiteral("ادامه از ۰:") + twoDigits(std::clamp<qint64>(seconds, 0, 59));
+    return QStringLiteral("ادامه از 0:") + twoDigits(std::clamp<qint64>(seconds, 0, 59));
 }
 
 QString clock(qint64 seconds)

@@ -181,10 +181,10 @@ TEST(ProgressFormat, Labels)
     EXPECT_EQ(ProgressFormat::percentLabel(42), QStringLiteral("42٪"));
     EXPECT_EQ(ProgressFormat::courseProgressLine(7, 5, 100), QStringLiteral("100٪ · 5 از 5 جلسه"));
     EXPECT_EQ(ProgressFormat::courseProgressLine(-1, -3, 0), QStringLiteral("0٪ · 0 از 0 جلسه"));
-    EXPECT_EQ(ProgressFormat::continueFrom(59), QStringLiteral("ادامه از ۰:59"));
-    EXPECT_EQ(ProgressFormat::continueFrom(7), QStringLiteral("ادامه از ۰:07"));
+    EXPECT_EQ(ProgressFormat::continueFrom(59), QStringLiteral("ادامه از 0:59"));
+    EXPECT_EQ(ProgressFormat::continueFrom(7), QStringLiteral("ادامه از 0:07"));
     EXPECT_EQ(ProgressFormat::continueFrom(60), QStringLiteral("ادامه از دقیقه 1"));
-    EXPECT_EQ(ProgressFormat::continueFrom(-5), QStringLiteral("ادامه از ۰:00"));
+    EXPECT_EQ(ProgressFormat::continueFrom(-5), QStringLiteral("ادامه از 0:00"));
     EXPECT_EQ(ProgressFormat::clock(3725), QStringLiteral("62:05"));
     EXPECT_EQ(ProgressFormat::clock(-9), QStringLiteral("0:00"));
     EXPECT_EQ(ProgressFormat::coursePercent(3, 2), 67);

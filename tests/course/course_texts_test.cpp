@@ -103,7 +103,7 @@ TEST(CourseTexts, LessonRowsSayWhyALessonIsLocked)
         // A free lesson is not locked, whatever its reason says.
         {false, true, false, true, instalment, 0, 0, "رایگان · 2:05", false, false},
         {true, false, true, true, std::nullopt, 0, 100, "تکمیل‌شده · 2:05", false, false},
-        {true, false, false, true, std::nullopt, 30, 24, "ادامه از ۰:30 · 24٪ · 2:05", false, false},
+        {true, false, false, true, std::nullopt, 30, 24, "ادامه از 0:30 · 24٪ · 2:05", false, false},
     };
     for (const Case &c : cases) {
         lesson.isUnlocked = c.unlocked;

@@ -84,7 +84,7 @@ TEST(CourseProgressSummary, ContinuePointStartsAtFiveSeconds)
     course.continueLessonId = 1;
     course.continueLessonTitle = QStringLiteral("مقدمه");
     course.continuePositionSeconds = 5;
-    EXPECT_EQ(CourseProgressText::summary(course).continueLine, QStringLiteral("ادامه از ۰:05 · مقدمه"));
+    EXPECT_EQ(CourseProgressText::summary(course).continueLine, QStringLiteral("ادامه از 0:05 · مقدمه"));
     course.continuePositionSeconds = 125;
     EXPECT_EQ(CourseProgressText::summary(course).continueLine, QStringLiteral("ادامه از دقیقه 2 · مقدمه"));
     // Without a title in the record the outline's title of that lesson is used; with neither, no " · ".
@@ -172,7 +172,7 @@ TEST(LibraryCourseSubtitle, JoinsProgressWithContinueOrStatus)
     resumed.continueLessonTitle = QStringLiteral("جلسه دوم");
     resumed.continuePositionSeconds = 5;
     EXPECT_EQ(CourseProgressText::libraryCourseSubtitle(resumed),
-              QStringLiteral("30٪ · 0 از 2 جلسه · ادامه از ۰:05 · جلسه دوم"));
+              QStringLiteral("30٪ · 0 از 2 جلسه · ادامه از 0:05 · جلسه دوم"));
     resumed.continuePositionSeconds = 4;
     EXPECT_EQ(CourseProgressText::libraryCourseSubtitle(resumed), QStringLiteral("30٪ · 0 از 2 جلسه · ادامه تماشا"));
 }

@@ -591,7 +591,7 @@ TEST_F(UiKit, CourseProgressSummaryShowsProgressAndContinues)
     QQuickItem *summary = item("summary");
     EXPECT_EQ(visibleTexts(summary),
               (QStringList{QStringLiteral("پیشرفت دوره"), QStringLiteral("50٪"), QStringLiteral("50٪ · 1 از 2 جلسه"),
-                           QStringLiteral("ادامه از ۰:05 · نصب ابزارها"), QStringLiteral("ادامه دوره")}));
+                           QStringLiteral("ادامه از 0:05 · نصب ابزارها"), QStringLiteral("ادامه دوره")}));
     EXPECT_FALSE(item("noLessons")->isVisible());
     EXPECT_EQ(item("noLessons")->implicitHeight(), 0);
     EXPECT_FALSE(item("notOwned")->isVisible());
