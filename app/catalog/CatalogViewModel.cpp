@@ -162,12 +162,7 @@ void CatalogViewModel::refilter()
         return;
     }
     const QList<Course> &all = m_catalog->courses();
-    QList<qsizetype> rows = m_search.matching(m_searchText);
-    const auto filter = static_cast<CourseBrowseFilter>(m_filter);
-    if (filter != CourseBrowseFilter::all) {
-        rows.removeIf([&](qsizetype row) { return !CourseBrowse::matchesFilter(all.at(row), filter); });
-    }
-    m_model.show(all, std::move(rows));
+    m_model.show(all, m_search.browse(all, m_searchText, static_cast<CourseBrowseFilter>(m_filter)));
     emit listChanged();
 }
 

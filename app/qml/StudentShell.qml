@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Tarnik.App
 import Tarnik.Ui
 
@@ -48,6 +49,12 @@ AppShell {
             return statsPage
         case AppRouter.MeetingsPage:
             return meetingsPage
+        case AppRouter.LibraryPage:
+            return libraryPage
+        case AppRouter.BookmarksPage:
+            return bookmarksPage
+        case AppRouter.NotesPage:
+            return notesPage
         default:
             return placeholderPage
         }
@@ -72,9 +79,55 @@ AppShell {
     }
     Component.onCompleted: showCurrentPage()
 
+    // The server was not reached at start: the pages come from the cache until it answers.
+    Rectangle {
+        id: offlineNotice
+        objectName: "offlineNotice"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: frame.model.offlineNotice.length > 0
+        height: visible ? noticeRow.implicitHeight + 16 : 0
+        radius: 12
+        color: "#FFF7E6"
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: noticeText.text
+
+        RowLayout {
+            id: noticeRow
+            anchors.fill: parent
+            anchors.margins: 8
+            spacing: 8
+            PageIcon {
+                name: "cloud-off"
+                size: 20
+                color: "#B45309"
+            }
+            Text {
+                id: noticeText
+                Layout.fillWidth: true
+                text: frame.model.offlineNotice + " صفحه‌ها از آخرین بارگیری روی همین دستگاه نشان داده می‌شوند."
+                wrapMode: Text.Wrap
+                font.family: LmsTheme.fontFamily
+                font.pixelSize: LmsTheme.bodySmall.pixelSize
+                color: "#92400E"
+            }
+            TonalButton {
+                objectName: "retryConnection"
+                text: "تلاش دوباره"
+                Accessible.name: "تلاش دوباره برای اتصال به سرور"
+                onClicked: frame.model.retryConnection()
+            }
+        }
+    }
+
     FadeContentNavigator {
         id: navigator
-        anchors.fill: parent
+        anchors.top: offlineNotice.bottom
+        anchors.topMargin: offlineNotice.visible ? 12 : 0
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
     }
 
     Component {
@@ -96,6 +149,45 @@ AppShell {
         MeetingsPage {
             property string pageKey
             model: frame.services.newMeetingsViewModel(this)
+        }
+    }
+    Component {
+        id: libraryPage
+        MyCoursesPage {
+            id: library
+            property string pageKey
+            model: frame.services.newMyCoursesViewModel(this)
+            Binding { target: library.model; property: "searchText"; value: frame.services.shellState.searchText }
+            Binding { target: library.model; property: "filter"; value: frame.services.shellState.libraryFilter }
+            Connections {
+                target: library.model
+                function onFilterSelected(filter) { frame.services.shellState.libraryFilter = filter }
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
+        }
+    }
+    Component {
+        id: bookmarksPage
+        BookmarksPage {
+            id: bookmarks
+            property string pageKey
+            model: frame.services.newBookmarksViewModel(this)
+            Connections {
+                target: bookmarks.model
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
+        }
+    }
+    Component {
+        id: notesPage
+        NotesPage {
+            id: notes
+            property string pageKey
+            model: frame.services.newNotesViewModel(this)
+            Connections {
+                target: notes.model
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
         }
     }
     Component {

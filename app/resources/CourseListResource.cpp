@@ -2,6 +2,7 @@
 
 #include "api/ApiMessages.h"
 
+#include <QCoroTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -9,7 +10,10 @@ namespace lms {
 
 Q_LOGGING_CATEGORY(lcResources, "lms.resources")
 
-CourseListResource::CourseListResource(Fetch fetch, QObject *parent) : QObject(parent), m_fetch(std::move(fetch)) { }
+CourseListResource::CourseListResource(Fetch fetch, QObject *parent, Peek peek)
+    : QObject(parent), m_fetch(std::move(fetch)), m_peek(std::move(peek))
+{
+}
 
 void CourseListResource::watch()
 {
@@ -33,21 +37,58 @@ void CourseListResource::invalidate()
     }
 }
 
+void CourseListResource::reload()
+{
+    m_hasValue = false;
+    m_fromCache = false;
+    m_error.reset();
+    start();
+}
+
 void CourseListResource::start()
 {
+    const bool first = !m_started;
     m_started = true;
     m_stale = false;
     m_fetching = true;
     const quint64 generation = ++m_generation;
     emit changed();
-    auto run = [](QPointer<CourseListResource> self, quint64 fetchGeneration) -> QCoro::Task<void> {
+    auto run = [](QPointer<CourseListResource> self, quint64 fetchGeneration, bool peekFirst) -> QCoro::Task<void> {
         try {
-            co_await self->fetchOnce(fetchGeneration);
+            // Two statements, not one conditional: GCC 12 destroys a conditional's task twice.
+            if (peekFirst) {
+                co_await self->firstLoad(fetchGeneration);
+            } else {
+                co_await self->fetchOnce(fetchGeneration);
+            }
         } catch (const std::exception &e) {
             qCWarning(lcResources) << "course list fetch ended abnormally:" << e.what();
         }
     };
-    run(this, generation);
+    run(this, generation, first && m_peek);
+}
+
+QCoro::Task<void> CourseListResource::firstLoad(quint64 generation)
+{
+    QPointer<CourseListResource> self(this);
+    std::optional<CachedListResult<Course>> cached;
+    try {
+        cached = co_await m_peek();
+    } catch (const std::exception &e) {
+        qCInfo(lcResources) << "cached course list unreadable:" << e.what();
+    }
+    if (!self || generation != m_generation) {
+        co_return;
+    }
+    if (cached) {
+        take(std::move(*cached));
+        // The server's list follows in a later turn, behind the cached one already on screen.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+    }
+    co_await fetchOnce(generation);
 }
 
 QCoro::Task<void> CourseListResource::fetchOnce(quint64 generation)
@@ -66,13 +107,23 @@ QCoro::Task<void> CourseListResource::fetchOnce(quint64 generation)
     }
     m_fetching = false;
     if (answer) {
-        m_courses = std::move(answer->items);
-        m_texts = std::make_shared<const PreparedCourseTexts>(m_courses);
-        m_hasValue = true;
-        m_error.reset();
+        take(std::move(*answer));
+    } else if (m_hasValue) {
+        // A list on screen stays there: a failed refetch behind it is only logged.
+        qCInfo(lcResources) << "course list refetch failed; the shown list stays";
     } else {
         m_error = failure;
     }
+    emit changed();
+}
+
+void CourseListResource::take(CachedListResult<Course> answer)
+{
+    m_courses = std::move(answer.items);
+    m_fromCache = answer.fromCache;
+    m_texts = std::make_shared<const PreparedCourseTexts>(m_courses);
+    m_hasValue = true;
+    m_error.reset();
     emit changed();
 }
 

@@ -8,6 +8,8 @@ namespace lms {
 
 PageResources::PageResources(LmsRepository &repository, QObject *parent)
     : QObject(parent), m_catalog(new CourseListResource([&repository] { return repository.catalogCached(); }, this)),
+      m_myCourses(new CourseListResource([&repository] { return repository.myCoursesCached(); }, this,
+                                         [&repository] { return repository.peekMyCoursesCache(); })),
       m_webOpener(std::make_unique<DesktopWebAddressOpener>())
 {
 }
@@ -17,6 +19,12 @@ PageResources::~PageResources() = default;
 void PageResources::setWebOpener(std::unique_ptr<WebAddressOpener> opener)
 {
     m_webOpener = std::move(opener);
+}
+
+void PageResources::invalidateMyCourses()
+{
+    m_myCourses->invalidate();
+    emit myCoursesInvalidated();
 }
 
 void PageResources::invalidateCatalog()

@@ -13,9 +13,8 @@ class LmsRepository;
 class WebAddressOpener;
 
 // The page-level state kept for the whole run, created once with the application's
-// services: the catalogue list, and the invalidation notices of the lists other pages keep
-// (my courses, my purchases), which those pages follow, and the browser that pages hand the
-// server's web addresses to.
+// services: the catalogue and my-courses lists, the invalidation notice of the purchases list,
+// which its page follows, and the browser that pages hand the server's web addresses to.
 class LMS_APP_EXPORT PageResources : public QObject {
     Q_OBJECT
 
@@ -24,12 +23,14 @@ public:
     ~PageResources() override;
 
     [[nodiscard]] CourseListResource &catalog() { return *m_catalog; }
+    // Opens from the cache at once, then the server's list behind it.
+    [[nodiscard]] CourseListResource &myCourses() { return *m_myCourses; }
     [[nodiscard]] WebAddressOpener &webOpener() { return *m_webOpener; }
     // Tests browse the payment gateway themselves.
     void setWebOpener(std::unique_ptr<WebAddressOpener> opener);
 
     void invalidateCatalog();
-    void invalidateMyCourses() { emit myCoursesInvalidated(); }
+    void invalidateMyCourses();
     void invalidateMyPurchases() { emit myPurchasesInvalidated(); }
 
 signals:
@@ -38,6 +39,7 @@ signals:
 
 private:
     CourseListResource *m_catalog;
+    CourseListResource *m_myCourses;
     std::unique_ptr<WebAddressOpener> m_webOpener;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/StudentShellModel.h"
 
+#include "async/Detached.h"
 #include "routing/AppRouter.h"
 #include "routing/StudentNavigation.h"
 #include "session/SessionNotifier.h"
@@ -17,15 +18,6 @@ namespace {
 bool isBrowsePath(const QString &path)
 {
     return path == QLatin1String("/catalog") || path == QLatin1String("/library");
-}
-
-QCoro::Task<void> logoutLogged(SessionNotifier &session)
-{
-    try {
-        co_await session.logout();
-    } catch (const std::exception &e) {
-        qCWarning(lcShell) << "logout failed:" << e.what();
-    }
 }
 
 } // namespace
@@ -181,7 +173,19 @@ void StudentShellModel::openProfile()
 void StudentShellModel::logout()
 {
     if (m_session) {
-        logoutLogged(*m_session);
+        runDetached(m_session->logout(), lcShell(), "logout");
+    }
+}
+
+QString StudentShellModel::offlineNotice() const
+{
+    return m_session ? m_session->state().offline.value_or(QString()) : QString();
+}
+
+void StudentShellModel::retryConnection()
+{
+    if (m_session) {
+        runDetached(m_session->confirmSession(), lcShell(), "session confirmation");
     }
 }
 

@@ -33,6 +33,7 @@ class LMS_APP_EXPORT StudentShellModel : public QObject {
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool hasBack READ hasBack NOTIFY locationChanged)
     Q_PROPERTY(bool hasUnread READ hasUnread NOTIFY unreadChanged)
+    Q_PROPERTY(QString offlineNotice READ offlineNotice NOTIFY userChanged)
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
     Q_PROPERTY(QString creditText READ creditText CONSTANT)
     Q_PROPERTY(QString creditUrl READ creditUrl CONSTANT)
@@ -52,6 +53,8 @@ public:
     [[nodiscard]] QString searchText() const;
     [[nodiscard]] bool hasBack() const;
     [[nodiscard]] bool hasUnread() const;
+    // Empty while the server has confirmed the session; else why the pages come from the cache.
+    [[nodiscard]] QString offlineNotice() const;
     [[nodiscard]] QString versionLine() const { return QStringLiteral("نسخه ۱.۰.۰"); }
     [[nodiscard]] static QString creditText();
     [[nodiscard]] static QString creditUrl();
@@ -64,6 +67,8 @@ public:
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void openProfile();
     Q_INVOKABLE void logout();
+    // The offline notice's button: asks the server about the session again.
+    Q_INVOKABLE void retryConnection();
 
 signals:
     void locationChanged();

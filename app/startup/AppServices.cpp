@@ -97,6 +97,21 @@ MeetingsViewModel *AppServices::newMeetingsViewModel(QObject *page)
     return new MeetingsViewModel(m_container.repository(), *m_resources, page);
 }
 
+MyCoursesViewModel *AppServices::newMyCoursesViewModel(QObject *page)
+{
+    return new MyCoursesViewModel(m_resources->myCourses(), page);
+}
+
+BookmarksViewModel *AppServices::newBookmarksViewModel(QObject *page)
+{
+    return new BookmarksViewModel(m_container.repository(), page);
+}
+
+NotesViewModel *AppServices::newNotesViewModel(QObject *page)
+{
+    return new NotesViewModel(m_container.repository(), page);
+}
+
 QObject *AppServices::newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs)
 {
     PlayerPageInputs in;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "StreamProxyServer.h"
+#include "bookmarks/BookmarksViewModel.h"
 #include "callbooking/CourseCallBookingViewModel.h"
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
+#include "library/MyCoursesViewModel.h"
 #include "meetings/MeetingsViewModel.h"
+#include "notes/NotesViewModel.h"
 #include "payments/PaymentsViewModel.h"
 #include "pdf/CoursePdfSectionViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
@@ -76,6 +79,9 @@ public:
     Q_INVOKABLE lms::SettingsViewModel *newSettingsViewModel(QObject *page);
     Q_INVOKABLE lms::StatsViewModel *newStatsViewModel(QObject *page);
     Q_INVOKABLE lms::MeetingsViewModel *newMeetingsViewModel(QObject *page);
+    Q_INVOKABLE lms::MyCoursesViewModel *newMyCoursesViewModel(QObject *page);
+    Q_INVOKABLE lms::BookmarksViewModel *newBookmarksViewModel(QObject *page);
+    Q_INVOKABLE lms::NotesViewModel *newNotesViewModel(QObject *page);
     // The player page's model (a SecurePlayerPageModel) for the inputs the course page sends:
     // lesson, course, user, and optionally nextLesson and seekSeconds.
     Q_INVOKABLE QObject *newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs);

@@ -264,6 +264,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
                 = [this, request] { return prepareRequest(request); };
             ApiRequest prepared = co_await m_requestQueue.enqueue<ApiRequest>(prepare);
             ApiResponse response = co_await m_transport.transmit(m_baseUrl, std::move(prepared), m_options.limits);
+            if (*alive) {
+                emit serverAnswered();
+            }
             co_return response;
         } catch (const ApiException &e) {
             failure = e;
@@ -288,6 +291,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     const std::function<QCoro::Task<ApiResponse>()> handle
         = [this, request, initial] { return handleFailure(request, initial); };
     ApiResponse response = co_await m_failureQueue.enqueue<ApiResponse>(handle);
+    if (*alive) {
+        emit serverAnswered();
+    }
     co_return response;
 }
 

@@ -60,6 +60,10 @@ public:
     static bool shouldRetry(const ApiException &error);
     [[nodiscard]] bool shouldRefresh(const ApiException &error) const;
 
+signals:
+    // A request was answered by the server: the network and the server are there again.
+    void serverAnswered();
+
 private:
     struct HotSecrets {
         std::optional<QString> accessToken;

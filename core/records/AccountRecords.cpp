@@ -32,6 +32,15 @@ UserAccount UserAccount::fromJson(const Json &json)
     return u;
 }
 
+Json UserAccount::toJson() const
+{
+    Json out{{"id", id}, {"name", name.toStdString()}, {"phone", phone.toStdString()}, {"role", "student"}};
+    if (avatarUrl) {
+        out["avatar_url"] = avatarUrl->toStdString();
+    }
+    return out;
+}
+
 LoginResult LoginResult::fromJson(const Json &json)
 {
     const JsonFields f(json, "LoginResult");

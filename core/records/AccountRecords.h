@@ -16,6 +16,8 @@ struct UserAccount {
 
     // `id` must be a JSON integer and `role` a text: anything else fails.
     static UserAccount fromJson(const Json &json);
+    // What `fromJson` reads back: the record kept for a start without the server.
+    [[nodiscard]] Json toJson() const;
     bool operator==(const UserAccount &) const = default;
 };
 

@@ -111,4 +111,13 @@ QList<qsizetype> CourseSearch::matching(const QString &query)
     return out;
 }
 
+QList<qsizetype> CourseSearch::browse(const QList<Course> &courses, const QString &query, CourseBrowseFilter filter)
+{
+    QList<qsizetype> rows = matching(query);
+    if (filter != CourseBrowseFilter::all) {
+        rows.removeIf([&](qsizetype row) { return !CourseBrowse::matchesFilter(courses.at(row), filter); });
+    }
+    return rows;
+}
+
 } // namespace lms

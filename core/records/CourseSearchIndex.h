@@ -43,6 +43,9 @@ public:
 
     // Positions (ascending) in the prepared list of the courses that match `query`.
     QList<qsizetype> matching(const QString &query);
+    // `CourseBrowse::apply` as positions: the matches of `query` in `courses` (the prepared
+    // list) that also pass `filter`.
+    QList<qsizetype> browse(const QList<Course> &courses, const QString &query, CourseBrowseFilter filter);
 
 private:
     struct Hit {

@@ -2,6 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "api/ApiMessages.h"
+#include "async/Detached.h"
 #include "errors/Errors.h"
 #include "repository/LmsRepository.h"
 #include "session/AppContainer.h"
@@ -9,6 +10,7 @@
 #include "storage/TokenStore.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 namespace lms {
 
@@ -23,9 +25,32 @@ SessionState withError(const QString &error)
     return s;
 }
 
+// The server was not reached, or not trusted: nothing about the session itself was refused.
+bool connectionLevel(const ApiException &e)
+{
+    switch (e.kind()) {
+    case ApiErrorKind::connectionError:
+    case ApiErrorKind::connectTimeout:
+    case ApiErrorKind::sendTimeout:
+    case ApiErrorKind::receiveTimeout:
+    case ApiErrorKind::badCertificate:
+        return !e.status().has_value();
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-SessionNotifier::SessionNotifier(AppContainer &container, QObject *parent) : QObject(parent), m_container(container) { }
+SessionNotifier::SessionNotifier(AppContainer &container, QObject *parent) : QObject(parent), m_container(container)
+{
+    // Any answer from the server while the session waits for confirmation confirms it.
+    connect(&container.apiClient(), &ApiClient::serverAnswered, this, [this] {
+        if (m_state.offline && !m_confirming) {
+            runDetached(confirmSession(), lcSession(), "session confirmation");
+        }
+    });
+}
 
 void SessionNotifier::setState(SessionState state)
 {
@@ -43,6 +68,7 @@ QCoro::Task<void> SessionNotifier::restore()
 {
     // Cleared after the handler: a coroutine cannot wait inside a catch block.
     bool clearTokens = false;
+    std::optional<QString> offlineReason;
     try {
         TokenStore &tokens = m_container.tokenStore();
         ApiClient &api = m_container.apiClient();
@@ -60,12 +86,20 @@ QCoro::Task<void> SessionNotifier::restore()
         restored.token = token;
         setState(restored);
         SessionActivity::ping();
+        co_await rememberUser(user);
+        co_return;
     } catch (const ApiException &e) {
         const std::optional<int> status = e.status();
         qCInfo(lcSession) << "session not restored:" << e.what();
         clearTokens = status == 401 || status == 403;
+        if (connectionLevel(e)) {
+            offlineReason = ApiMessages::messageFrom(e);
+        }
     } catch (const std::exception &e) {
         qCInfo(lcSession) << "session not restored:" << e.what();
+    }
+    if (offlineReason && co_await keepOffline(*offlineReason)) {
+        co_return;
     }
     if (clearTokens) {
         try {
@@ -73,6 +107,82 @@ QCoro::Task<void> SessionNotifier::restore()
         } catch (const std::exception &e) {
             qCWarning(lcSession) << "stored tokens could not be cleared:" << e.what();
         }
+    }
+}
+
+QCoro::Task<bool> SessionNotifier::keepOffline(QString reason)
+{
+    try {
+        TokenStore &tokens = m_container.tokenStore();
+        const std::optional<QString> saved = co_await tokens.readLastUser();
+        if (!saved || !co_await tokens.canSilentUnlock()) {
+            co_return false;
+        }
+        SessionState kept;
+        kept.user = UserAccount::fromJson(Json::parse(saved->toStdString()));
+        kept.token = co_await tokens.readToken();
+        kept.offline = reason;
+        qCInfo(lcSession) << "server unreachable at start; the last session is kept until it answers";
+        setState(kept);
+        co_return true;
+    } catch (const std::exception &e) {
+        qCInfo(lcSession) << "last user unreadable:" << e.what();
+    }
+    co_return false;
+}
+
+QCoro::Task<void> SessionNotifier::rememberUser(UserAccount user)
+{
+    try {
+        co_await m_container.tokenStore().saveLastUser(QString::fromStdString(user.toJson().dump()));
+    } catch (const std::exception &e) {
+        qCWarning(lcSession) << "last user not stored:" << e.what();
+    }
+}
+
+QCoro::Task<void> SessionNotifier::confirmSession()
+{
+    if (!m_state.offline || m_confirming) {
+        co_return;
+    }
+    QPointer<SessionNotifier> self(this);
+    m_confirming = true;
+    bool refused = false;
+    std::optional<QString> stillOffline;
+    std::optional<UserAccount> confirmed;
+    try {
+        confirmed = co_await m_container.repository().me();
+    } catch (const ApiException &e) {
+        qCInfo(lcSession) << "session not confirmed:" << e.what();
+        const std::optional<int> status = e.status();
+        refused = status == 401 || status == 403;
+        stillOffline = ApiMessages::messageFrom(e);
+    } catch (const std::exception &e) {
+        qCInfo(lcSession) << "session not confirmed:" << e.what();
+        stillOffline = ApiMessages::messageFrom(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    m_confirming = false;
+    // The student signed out or in meanwhile: that state stands.
+    if (!m_state.offline) {
+        co_return;
+    }
+    if (confirmed) {
+        SessionState online;
+        online.user = confirmed;
+        online.token = co_await m_container.tokenStore().readToken();
+        setState(online);
+        SessionActivity::ping();
+        co_await rememberUser(*confirmed);
+    } else if (refused) {
+        co_await m_container.tokenStore().clearToken();
+        setState(SessionState{});
+    } else if (stillOffline != m_state.offline) {
+        SessionState kept = m_state;
+        kept.offline = stillOffline;
+        setState(kept);
     }
 }
 
@@ -118,6 +228,7 @@ QCoro::Task<void> SessionNotifier::verifyOtp(QString code, QString name, QString
             co_return;
         }
         co_await persistSession(result.gateSecret, result.refreshToken, result.token);
+        co_await rememberUser(*result.user);
         SessionState signedIn;
         signedIn.user = result.user;
         signedIn.token = result.token;
@@ -152,7 +263,9 @@ void SessionNotifier::applyUser(const UserAccount &account)
     SessionState next;
     next.user = account;
     next.token = m_state.token;
+    next.offline = m_state.offline;
     setState(next);
+    runDetached(rememberUser(account), lcSession(), "last user");
 }
 
 QCoro::Task<void> SessionNotifier::lockHotSession()

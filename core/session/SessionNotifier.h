@@ -35,6 +35,9 @@ public:
     void applyUser(const UserAccount &account);
     QCoro::Task<void> lockHotSession();
     QCoro::Task<void> unlockHotSession();
+    // Asks the server about a session kept offline from the last run; never throws. Confirmed,
+    // the notice goes; refused (401/403), the student signs in again; unreachable, it stays.
+    QCoro::Task<void> confirmSession();
 
 signals:
     void stateChanged();
@@ -43,12 +46,16 @@ signals:
 
 private:
     QCoro::Task<void> restore();
+    // After a connection-level failure at start: the last known user, unconfirmed.
+    QCoro::Task<bool> keepOffline(QString reason);
+    QCoro::Task<void> rememberUser(UserAccount user);
     void setState(SessionState state);
     QCoro::Task<void> persistSession(std::optional<QString> gateSecret, std::optional<QString> refreshToken,
                                      QString accessToken);
 
     AppContainer &m_container;
     SessionState m_state;
+    bool m_confirming = false;
 };
 
 } // namespace lms

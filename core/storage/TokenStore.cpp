@@ -36,6 +36,16 @@ QCoro::Task<void> TokenStore::saveGateSecret(QString secret)
     return m_vault->write(kGateSecretKey, std::move(secret));
 }
 
+QCoro::Task<std::optional<QString>> TokenStore::readLastUser()
+{
+    return m_vault->read(kLastUserKey);
+}
+
+QCoro::Task<void> TokenStore::saveLastUser(QString userJson)
+{
+    return m_vault->write(kLastUserKey, std::move(userJson));
+}
+
 QCoro::Task<bool> TokenStore::canSilentUnlock()
 {
     const auto refresh = co_await readRefreshToken();
@@ -47,6 +57,7 @@ QCoro::Task<void> TokenStore::clearToken()
     co_await m_vault->remove(kTokenKey);
     co_await m_vault->remove(kRefreshKey);
     co_await m_vault->remove(kGateSecretKey);
+    co_await m_vault->remove(kLastUserKey);
     m_vault->forgetCachedKey();
 }
 

@@ -12,11 +12,13 @@ class AppSecrets;
 // The session's three credentials in the encrypted vault: the access token (bearer), the
 // refresh token that renews it and the gate secret that keys request signatures. The access
 // token and gate secret are the "hot" ones an idle lock drops; the refresh token outlives it.
+// Beside them, the last known user, so a start without the server can keep the student signed in.
 class TokenStore {
 public:
     static inline const QString kTokenKey = QStringLiteral("zuvo_lms_token");
     static inline const QString kRefreshKey = QStringLiteral("zuvo_lms_refresh");
     static inline const QString kGateSecretKey = QStringLiteral("zuvo_lms_gate_secret");
+    static inline const QString kLastUserKey = QStringLiteral("zuvo_lms_last_user");
 
     explicit TokenStore(AppSecrets &vault);
 
@@ -29,9 +31,13 @@ public:
     QCoro::Task<std::optional<QString>> readGateSecret();
     QCoro::Task<void> saveGateSecret(QString secret);
 
+    // The signed-in user's record as JSON text, written whenever the server confirms the session.
+    QCoro::Task<std::optional<QString>> readLastUser();
+    QCoro::Task<void> saveLastUser(QString userJson);
+
     // True when a non-empty refresh token is stored, so the session can renew without the user.
     QCoro::Task<bool> canSilentUnlock();
-    // Sign-out: removes all three credentials, then forgets the vault key.
+    // Sign-out: removes all three credentials and the last user, then forgets the vault key.
     QCoro::Task<void> clearToken();
     // Idle lock: removes the access token and gate secret, keeps the refresh token.
     QCoro::Task<void> lockHotSecrets();

@@ -37,12 +37,18 @@ DevServerProcess::DevServerProcess(const QStringList &extraArgs) : m_dataDir(std
     if (secret.open(QIODevice::ReadOnly)) {
         m_installSecret = QString::fromUtf8(secret.readAll()).trimmed();
     }
-    QStringList args{QStringLiteral("--port"),          QStringLiteral("0"),
-                     QStringLiteral("--data-dir"),      m_dataDir->path(),
-                     QStringLiteral("--cert"),          devcertsFile("server.pem"),
-                     QStringLiteral("--key"),           devcertsFile("server.key"),
-                     QStringLiteral("--client-secret"), devcertsFile("client_secret.txt")};
-    args << extraArgs;
+    m_args = QStringList{QStringLiteral("--data-dir"),      m_dataDir->path(),
+                         QStringLiteral("--cert"),          devcertsFile("server.pem"),
+                         QStringLiteral("--key"),           devcertsFile("server.key"),
+                         QStringLiteral("--client-secret"), devcertsFile("client_secret.txt")};
+    m_args << extraArgs;
+    start(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + m_args);
+}
+
+void DevServerProcess::start(QStringList args)
+{
+    m_origin.clear();
+    m_error.clear();
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setReadChannel(QProcess::StandardOutput);
     m_process.start(QStringLiteral(LMS_DEVSERVER_BIN), args);
@@ -61,7 +67,7 @@ DevServerProcess::DevServerProcess(const QStringList &extraArgs) : m_dataDir(std
     m_error = QString::fromUtf8(seen + m_process.readAllStandardError());
 }
 
-DevServerProcess::~DevServerProcess()
+void DevServerProcess::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.terminate();
@@ -70,6 +76,19 @@ DevServerProcess::~DevServerProcess()
             m_process.waitForFinished(2000);
         }
     }
+}
+
+bool DevServerProcess::restart()
+{
+    stop();
+    const QString port = QString::number(QUrl(m_origin).port());
+    start(QStringList{QStringLiteral("--port"), port} + m_args);
+    return started();
+}
+
+DevServerProcess::~DevServerProcess()
+{
+    stop();
 }
 
 QString DevServerProcess::caFile() const

@@ -32,8 +32,16 @@ public:
     // The server's data folder (media/ holds the lesson videos it serves).
     QString dataDir() const { return m_dataDir->path(); }
 
+    // The server goes away, as a network does; its data stays for `restart`.
+    void stop();
+    // The same server again, on the same port with the same data.
+    bool restart();
+
 private:
+    void start(QStringList args);
+
     std::unique_ptr<QTemporaryDir> m_dataDir;
+    QStringList m_args;
     QProcess m_process;
     QString m_origin;
     QString m_error;

@@ -29,6 +29,14 @@ void ClientAgainstServer::SetUp()
     blockingWait(container->tokenStore().clearToken());
 }
 
+void ClientAgainstServer::startNewRun()
+{
+    container.reset();
+    AppContainer::Options options;
+    options.apiOptions = [this] { return clientOptions(); };
+    container = std::make_unique<AppContainer>(options);
+}
+
 void ClientAgainstServer::TearDown()
 {
     container.reset();

@@ -20,6 +20,8 @@ protected:
     virtual QStringList serverArguments() const { return {}; }
 
     ApiClientOptions clientOptions() const;
+    // The client started again, as a new run would: the same stored session and caches.
+    void startNewRun();
     void signIn(const QString &phone = QStringLiteral("09120000000"));
     // A valid national ID for the given nine leading digits.
     static QString nationalIdFor(const QString &nineDigits);

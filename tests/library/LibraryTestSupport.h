@@ -1,9 +1,14 @@
 #pragma once
 
+#include "ClientAgainstServer.h"
+#include "CourseTestSupport.h"
 #include "async/BlockingWait.h"
+#include "resources/PageResources.h"
+#include "routing/AppRouter.h"
 #include "services/WebAddressOpener.h"
 #include "session/AppContainer.h"
 #include "session/SessionNotifier.h"
+#include "startup/AppServices.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -24,6 +29,42 @@ public:
 
 private:
     QList<QUrl> *m_opened;
+};
+
+// The application's page services against the embedded server, the browser replaced.
+class LibraryPagesTest : public ClientAgainstServer {
+protected:
+    void SetUp() override
+    {
+        ClientAgainstServer::SetUp();
+        makeServices();
+    }
+    void TearDown() override
+    {
+        services.reset();
+        router.reset();
+        ClientAgainstServer::TearDown();
+    }
+    // For the current container; again after `startNewRun`.
+    void makeServices()
+    {
+        services.reset();
+        router.reset();
+        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
+        services = std::make_unique<AppServices>(*container, *router);
+        services->pageResources().setWebOpener(std::make_unique<RecordingBrowser>(&opened));
+    }
+
+    template <typename Model> std::unique_ptr<Model> loaded(Model *model)
+    {
+        std::unique_ptr<Model> owned(model);
+        EXPECT_TRUE(waitUntil([&] { return !owned->loading(); }));
+        return owned;
+    }
+
+    QList<QUrl> opened;
+    std::unique_ptr<AppRouter> router;
+    std::unique_ptr<AppServices> services;
 };
 
 // Signs up a number the server has never seen: a student who has bought and watched nothing.

@@ -18,33 +18,7 @@ using namespace lms;
 
 namespace {
 
-class LibraryEndToEnd : public test::ClientAgainstServer {
-protected:
-    void SetUp() override
-    {
-        ClientAgainstServer::SetUp();
-        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
-        services = std::make_unique<AppServices>(*container, *router);
-        services->pageResources().setWebOpener(std::make_unique<test::RecordingBrowser>(&opened));
-    }
-    void TearDown() override
-    {
-        services.reset();
-        router.reset();
-        ClientAgainstServer::TearDown();
-    }
-
-    template <typename Model> std::unique_ptr<Model> loaded(Model *model)
-    {
-        std::unique_ptr<Model> owned(model);
-        EXPECT_TRUE(test::waitUntil([&] { return !owned->loading(); }));
-        return owned;
-    }
-
-    QList<QUrl> opened;
-    std::unique_ptr<AppRouter> router;
-    std::unique_ptr<AppServices> services;
-};
+using LibraryEndToEnd = test::LibraryPagesTest;
 
 // The seeded watching: 30 days back from today, every fourth day idle.
 qint64 seededSeconds()

@@ -3,13 +3,18 @@
 #include "CourseTestSupport.h"
 #include "LibraryTestSupport.h"
 #include "PageWindowTest.h"
+#include "bookmarks/BookmarksViewModel.h"
+#include "library/MyCoursesViewModel.h"
 #include "meetings/MeetingsViewModel.h"
+#include "notes/NotesViewModel.h"
+#include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
 #include "stats/StatsViewModel.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace lms;
@@ -35,7 +40,8 @@ ApplicationWindow {
     Loader {
         anchors.fill: parent
         anchors.margins: 16
-        sourceComponent: window.page === "stats" ? stats : meetings
+        sourceComponent: ({ stats: stats, meetings: meetings, library: library, bookmarks: bookmarks,
+                            notes: notes })[window.page]
     }
     Component {
         id: stats
@@ -44,6 +50,18 @@ ApplicationWindow {
     Component {
         id: meetings
         MeetingsPage { model: window.services.newMeetingsViewModel(this) }
+    }
+    Component {
+        id: library
+        MyCoursesPage { model: window.services.newMyCoursesViewModel(this) }
+    }
+    Component {
+        id: bookmarks
+        BookmarksPage { model: window.services.newBookmarksViewModel(this) }
+    }
+    Component {
+        id: notes
+        NotesPage { model: window.services.newNotesViewModel(this) }
     }
 }
 )";
@@ -63,6 +81,20 @@ protected:
         return model;
     }
     QStringList texts() { return visibleTexts(window->contentItem()); }
+    // Tab until the focused item's accessible name starts with `name`.
+    QQuickItem *tabTo(const QString &name, int limit = 20)
+    {
+        window->requestActivate();
+        for (int i = 0; i < limit; ++i) {
+            QTest::keyClick(window.get(), Qt::Key_Tab);
+            QQuickItem *focused = window->activeFocusItem();
+            QAccessibleInterface *iface = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+            if (iface && iface->text(QAccessible::Name).startsWith(name)) {
+                return focused;
+            }
+        }
+        return nullptr;
+    }
 
     // The accessible names of the items named `objectName`, in item order.
     QStringList accessibleNames(const QString &objectName)
@@ -200,4 +232,120 @@ TEST_F(LibraryLookTest, MeetingsOfANewStudent)
     EXPECT_TRUE(
         texts().contains(QStringLiteral("جلسه‌ای برای شما زمان‌بندی نشده است.")));
     save(QStringLiteral("meetings-empty"));
+}
+
+TEST_F(LibraryLookTest, MyCoursesWithProgressFiltersAndTheKeyboard)
+{
+    QAccessible::setActive(true);
+    MyCoursesViewModel *mine = show<MyCoursesViewModel>("library", 1000);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_GT(mine->courses()->rowCount(), 1);
+    const QString first = mine->courses()->index(0).data(MyCourseRowModel::TitleRole).toString();
+    const QString second = mine->courses()->index(1).data(MyCourseRowModel::TitleRole).toString();
+    QStringList shown = texts();
+    EXPECT_TRUE(shown.contains(first));
+    for (const QString &chip :
+         {QStringLiteral("همه"), QStringLiteral("در حال یادگیری"), QStringLiteral("تکمیل‌شده")}) {
+        EXPECT_TRUE(shown.contains(chip)) << chip.toStdString();
+    }
+    EXPECT_FALSE(shown.contains(QStringLiteral("خریده‌ام")))
+        << "the catalogue's ownership chips are not offered here";
+    save(QStringLiteral("library-data"));
+
+    // Tab into the list, down to the second course, Enter opens it.
+    QSignalSpy navigate(mine, &MyCoursesViewModel::navigateRequested);
+    ASSERT_NE(tabTo(first), nullptr);
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QQuickItem *focused = window->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name).startsWith(second));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_EQ(navigate.count(), 1);
+    EXPECT_EQ(
+        navigate.at(0).at(0).toString(),
+        QStringLiteral("/courses/%1").arg(mine->courses()->index(1).data(MyCourseRowModel::CourseIdRole).toLongLong()));
+
+    mine->setSearchText(QStringLiteral("چیزی که نیست"));
+    QTest::qWait(100);
+    EXPECT_TRUE(texts().contains(QStringLiteral("نتیجه‌ای برای این جستجو پیدا نشد.")));
+    save(QStringLiteral("library-no-match"));
+    QAccessible::setActive(false);
+}
+
+TEST_F(LibraryLookTest, MyCoursesOfANewStudentIsOnlyTheSentence)
+{
+    ASSERT_TRUE(
+        test::signUpNewStudent(*container, QStringLiteral("09351112233"), nationalIdFor(QStringLiteral("456789123"))));
+    MyCoursesViewModel *mine = show<MyCoursesViewModel>("library", 900);
+    ASSERT_NE(mine, nullptr);
+    const QStringList shown = texts();
+    EXPECT_TRUE(shown.contains(QStringLiteral("هنوز دوره‌ای نخریده‌اید.")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("همه"))) << "no filter bar over an empty server list";
+    save(QStringLiteral("library-empty"));
+}
+
+TEST_F(LibraryLookTest, BookmarksListedAndEmpty)
+{
+    LmsRepository &repository = container->repository();
+    const Course course = blockingWait(repository.courseDetailCached(1)).item;
+    ASSERT_FALSE(course.fasls.isEmpty());
+    if (!course.bookmarkedFaslIds.contains(course.fasls.first().id)) {
+        blockingWait(repository.saveBookmark(QStringLiteral("fasl"), course.fasls.first().id));
+    }
+    BookmarksViewModel *bookmarks = show<BookmarksViewModel>("bookmarks", 900);
+    ASSERT_NE(bookmarks, nullptr);
+    ASSERT_GT(bookmarks->bookmarks()->rowCount(), 0);
+    EXPECT_TRUE(texts().contains(bookmarks->bookmarks()->index(0).data(BookmarkListModel::SubtitleRole).toString()));
+    save(QStringLiteral("bookmarks-data"));
+
+    ASSERT_TRUE(
+        test::signUpNewStudent(*container, QStringLiteral("09354445566"), nationalIdFor(QStringLiteral("567891234"))));
+    bookmarks->reload();
+    ASSERT_TRUE(test::waitUntil([&] { return bookmarks->empty(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(texts().contains(QStringLiteral("هنوز نشانی ذخیره نکرده‌اید.")));
+    save(QStringLiteral("bookmarks-empty"));
+}
+
+TEST_F(LibraryLookTest, ANoteEditedFromItsMenuWithTheKeyboard)
+{
+    QAccessible::setActive(true);
+    LmsRepository &repository = container->repository();
+    const Course course = blockingWait(repository.courseDetailCached(1)).item;
+    const Lesson lesson = course.flatLessons().first();
+    const LessonNote made = blockingWait(repository.createLessonNote(lesson.id, QStringLiteral("فرمول را حفظ کن"), 75));
+    NotesViewModel *notes = show<NotesViewModel>("notes", 1000);
+    ASSERT_NE(notes, nullptr);
+    QStringList shown = texts();
+    EXPECT_TRUE(shown.contains(QStringLiteral("فرمول را حفظ کن")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("1:15")));
+    save(QStringLiteral("notes-data"));
+
+    // The card takes focus from Tab; Shift+F10 opens its menu, Down and Enter choose "edit".
+    ASSERT_NE(tabTo(QStringLiteral("یادداشت %1 در 1:15").arg(lesson.title)), nullptr);
+    QTest::keyClick(window.get(), Qt::Key_F10, Qt::ShiftModifier);
+    QTest::qWait(300);
+    EXPECT_TRUE(texts().contains(QStringLiteral("ویرایش یادداشت")));
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::qWait(300);
+    QQuickItem *field = window->activeFocusItem();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->property("text").toString().startsWith(QStringLiteral("فرمول")))
+        << "the dialog opens with the note's text, ready to type";
+    for (const char c : std::string(" + review")) {
+        QTest::keyClick(window.get(), c);
+    }
+    save(QStringLiteral("notes-editing"));
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const LessonNote &note : blockingWait(repository.lessonNotes())) {
+            if (note.id == made.id) {
+                return note.body == QStringLiteral("فرمول را حفظ کن + review");
+            }
+        }
+        return false;
+    }));
+    QAccessible::setActive(false);
 }

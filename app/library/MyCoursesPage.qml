@@ -1,0 +1,131 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tarnik.App
+import Tarnik.Ui
+
+// My courses inside the shell: the owned courses with their progress, filtered by the chips
+// and the shell's search. Opens at once from the cache; refreshed by its button, F5 or a pull.
+Item {
+    id: page
+    required property MyCoursesViewModel model
+
+    Shortcut {
+        sequences: ["F5", StandardKey.Refresh]
+        onActivated: page.model.refresh()
+    }
+
+    PageBodyLoading {
+        anchors.centerIn: parent
+        visible: page.model.loading
+    }
+
+    AppErrorText {
+        anchors.fill: parent
+        anchors.margins: 8
+        visible: !page.model.loading && page.model.errorText.length > 0
+        message: page.model.errorText
+    }
+
+    EmptyState {
+        anchors.centerIn: parent
+        width: parent.width
+        visible: page.model.nothingBought && !page.model.loading
+        icon: "shopping-bag"
+        message: page.model.nothingBoughtMessage
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
+        visible: !page.model.loading && page.model.errorText.length === 0 && !page.model.nothingBought
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            BrowseFilterBar {
+                Layout.fillWidth: true
+                selected: page.model.filter
+                filters: page.model.filters
+                action: (value) => page.model.selectFilter(value)
+            }
+            IconButton {
+                objectName: "myCoursesRefresh"
+                iconName: "refresh"
+                tip: "به‌روزرسانی فهرست دوره‌های من"
+                enabled: !page.model.refreshing
+                onClicked: page.model.refresh()
+            }
+        }
+
+        // The cached list is on screen: say so, so the student knows it may be behind.
+        Rectangle {
+            Layout.fillWidth: true
+            visible: page.model.fromCache
+            implicitHeight: notice.implicitHeight + 16
+            radius: 12
+            color: "#FFF7E6"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: page.model.cacheNotice
+
+            RowLayout {
+                id: notice
+                anchors.fill: parent
+                anchors.margins: 8
+                spacing: 8
+                PageIcon {
+                    name: "cloud-off"
+                    size: 20
+                    color: "#B45309"
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: page.model.cacheNotice
+                    wrapMode: Text.Wrap
+                    font.family: LmsTheme.fontFamily
+                    font.pixelSize: LmsTheme.bodySmall.pixelSize
+                    color: "#92400E"
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            PullRefreshListView {
+                id: list
+                objectName: "myCoursesList"
+                anchors.fill: parent
+                visible: !page.model.empty
+                model: page.model.courses
+                spacing: 10
+                bottomMargin: 12
+                keyNavigationEnabled: true
+                activeFocusOnTab: true
+                refreshing: page.model.refreshing
+                onRefreshRequested: page.model.refresh()
+                Accessible.role: Accessible.List
+                Accessible.name: "فهرست دوره‌های من"
+
+                delegate: CourseListRow {
+                    width: ListView.view.width
+                    // The arrow keys move focus along the list from wherever Tab brought it.
+                    focus: ListView.isCurrentItem
+                    onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
+                    openAction: (courseId) => page.model.openCourse(courseId)
+                }
+            }
+            EmptyState {
+                anchors.centerIn: parent
+                width: parent.width
+                visible: page.model.empty
+                icon: page.model.emptyIcon
+                message: page.model.emptyMessage
+            }
+        }
+    }
+}

@@ -1,0 +1,177 @@
+#include "library/MyCoursesViewModel.h"
+
+#include "catalog/CatalogViewModel.h"
+#include "formats/CourseProgressText.h"
+
+namespace lms {
+
+int MyCourseRowModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant MyCourseRowModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size()) {
+        return {};
+    }
+    const Course &course = courseAt(index.row());
+    switch (role) {
+    case CourseIdRole:
+        return course.id;
+    case TitleRole:
+        return course.title;
+    case SubtitleRole:
+        return CourseProgressText::libraryCourseSubtitle(course);
+    case CoverUrlRole:
+        return course.coverUrl.value_or(QString());
+    case OwnedRole:
+        return course.hasPurchase;
+    case PercentRole:
+        return static_cast<int>(CourseProgressText::clampedPercent(course.progressPercent));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MyCourseRowModel::roleNames() const
+{
+    return {{CourseIdRole, "courseId"}, {TitleRole, "title"}, {SubtitleRole, "subtitle"},
+            {CoverUrlRole, "coverUrl"}, {OwnedRole, "owned"}, {PercentRole, "percent"}};
+}
+
+void MyCourseRowModel::show(const QList<Course> &all, QList<qsizetype> rows)
+{
+    beginResetModel();
+    m_all = all;
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+MyCoursesViewModel::MyCoursesViewModel(CourseListResource &myCourses, QObject *parent)
+    : QObject(parent), m_myCourses(&myCourses)
+{
+    connect(&myCourses, &CourseListResource::changed, this, &MyCoursesViewModel::listArrived);
+    m_watch = std::make_unique<ResourceWatch>(&myCourses);
+    listArrived();
+}
+
+void MyCoursesViewModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText) {
+        return;
+    }
+    m_searchText = text;
+    emit searchTextChanged();
+    refilter();
+}
+
+void MyCoursesViewModel::setFilter(CourseBrowseFilter filter)
+{
+    if (filter == m_filter) {
+        return;
+    }
+    m_filter = filter;
+    emit filterChanged();
+    refilter();
+}
+
+QVariantList MyCoursesViewModel::filters()
+{
+    QVariantList out;
+    for (const CourseBrowseFilter filter :
+         {CourseBrowseFilter::all, CourseBrowseFilter::inProgress, CourseBrowseFilter::completed}) {
+        out.append(QVariantMap{{QStringLiteral("value"), static_cast<int>(filter)},
+                               {QStringLiteral("label"), CatalogViewModel::chipLabel(filter)}});
+    }
+    return out;
+}
+
+bool MyCoursesViewModel::loading() const
+{
+    return m_myCourses && !m_myCourses->hasValue() && !m_myCourses->error();
+}
+
+bool MyCoursesViewModel::refreshing() const
+{
+    return m_myCourses && m_myCourses->isFetching();
+}
+
+QString MyCoursesViewModel::errorText() const
+{
+    return m_myCourses ? m_myCourses->error().value_or(QString()) : QString();
+}
+
+bool MyCoursesViewModel::fromCache() const
+{
+    return m_myCourses && m_myCourses->hasValue() && m_myCourses->fromCache();
+}
+
+QString MyCoursesViewModel::cacheNotice()
+{
+    return QStringLiteral("این فهرست از آخرین بارگیری روی همین دستگاه است.");
+}
+
+bool MyCoursesViewModel::nothingBought() const
+{
+    return m_myCourses && m_myCourses->hasValue() && !m_myCourses->fromCache() && m_myCourses->courses().isEmpty();
+}
+
+QString MyCoursesViewModel::nothingBoughtMessage()
+{
+    return QStringLiteral("هنوز دوره‌ای نخریده‌اید.");
+}
+
+QString MyCoursesViewModel::emptyMessage() const
+{
+    if (m_searchText.trimmed().isEmpty() && m_filter == CourseBrowseFilter::all) {
+        return QStringLiteral("هنوز دوره‌ای وجود ندارد.");
+    }
+    return QStringLiteral("نتیجه‌ای برای این جستجو پیدا نشد.");
+}
+
+QString MyCoursesViewModel::emptyIcon() const
+{
+    return m_searchText.trimmed().isEmpty() && m_filter == CourseBrowseFilter::all ? QStringLiteral("book")
+                                                                                   : QStringLiteral("search-off");
+}
+
+void MyCoursesViewModel::selectFilter(int filter)
+{
+    setFilterValue(filter);
+    emit filterSelected(filter);
+}
+
+void MyCoursesViewModel::refresh()
+{
+    if (m_myCourses) {
+        m_myCourses->reload();
+    }
+}
+
+void MyCoursesViewModel::openCourse(qint64 courseId)
+{
+    emit navigateRequested(QStringLiteral("/courses/%1").arg(courseId));
+}
+
+void MyCoursesViewModel::listArrived()
+{
+    if (m_myCourses && m_myCourses->texts() != m_texts) {
+        m_texts = m_myCourses->texts();
+        m_search = CourseSearch(m_texts);
+        refilter();
+    }
+    emit stateChanged();
+}
+
+void MyCoursesViewModel::refilter()
+{
+    if (!m_myCourses || !m_texts) {
+        return;
+    }
+    const QList<Course> &all = m_myCourses->courses();
+    m_model.show(all, m_search.browse(all, m_searchText, m_filter));
+    emit listChanged();
+}
+
+} // namespace lms

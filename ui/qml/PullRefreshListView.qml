@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A list that asks for a refresh when pulled well past its top and let go; the spinner at the
+// top stays while `refreshing` is true.
+ListView {
+    id: root
+    property bool refreshing: false
+    signal refreshRequested()
+
+    property bool _pulled: false
+
+    clip: true
+    boundsBehavior: Flickable.DragAndOvershootBounds
+    ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش فهرست" }
+
+    onVerticalOvershootChanged: {
+        if (verticalOvershoot < -72)
+            _pulled = true
+    }
+    onMovementEnded: {
+        if (_pulled && !refreshing)
+            refreshRequested()
+        _pulled = false
+    }
+
+    LmsSpinner {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        z: 2
+        size: 22
+        strokeWidth: 2
+        visible: root.refreshing || root.verticalOvershoot < -24
+    }
+}
