@@ -43,9 +43,9 @@ elseif(WIN32)
   set(CPACK_NSIS_MUI_FINISHPAGE_RUN "Tarnik_LMS.exe")
   set(CPACK_NSIS_URL_INFO_ABOUT "${LMS_PACKAGE_HOMEPAGE}")
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-  set(CPACK_NSIS_CREATE_ICONS_EXTRA
-    "CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Tarnik LMS.lnk' '$INSTDIR\\\\Tarnik_LMS.exe'")
-  set(CPACK_NSIS_DELETE_ICONS_EXTRA "Delete '$SMPROGRAMS\\\\$START_MENU\\\\Tarnik LMS.lnk'")
+  # The program sits at the top of the installation folder (libmpv beside it), not in bin/:
+  # the Start menu entry of CPACK_PACKAGE_EXECUTABLES points there.
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
   if(LMS_ICON_ICO)
     set(CPACK_NSIS_MUI_ICON "${LMS_ICON_ICO}")
     set(CPACK_NSIS_MUI_UNIICON "${LMS_ICON_ICO}")
