@@ -7,7 +7,7 @@ set(LMS_CLIENT_SECRET "" CACHE STRING "Install secret: 64 lowercase hexadecimal 
 set(LMS_CERT_PIN "" CACHE STRING "SHA-256 of the API certificate's SubjectPublicKeyInfo, 64 lowercase hex")
 set(LMS_BUNDLE_ID "com.tarnik.lms" CACHE STRING "Reverse-domain application identifier")
 set(LMS_EXTRA_CA_FILE "" CACHE FILEPATH "Development only: a CA certificate added to the trust store")
-option(LMS_ALLOW_ANY_DESKTOP "Development only: let the start-up gate admit this machine's OS" OFF)
+option(LMS_ALLOW_ANY_DESKTOP "Let the start-up gate admit the OS the program is built for (development, the Linux package)" OFF)
 set(LMS_DEV_SERVER_PORT "8443" CACHE STRING "Port of the embedded platform server in development builds")
 
 if(LMS_DEV_SETTINGS)

@@ -18,12 +18,17 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <QTranslator>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
 
 // The UI kit (Tarnik.Ui) and the video view (Tarnik.Player.Video) are linked in statically.
 Q_IMPORT_QML_PLUGIN(Tarnik_UiPlugin)
@@ -45,7 +50,39 @@ QCoro::Task<void> restoreSession(SessionNotifier &session)
     }
 }
 
+// Where Qt's own translations are: beside the program (Windows deployment), in the macOS
+// bundle's resources, then Qt's installed ones (the Debian package depends on them).
+QStringList translationFolders()
+{
+    const QString programDir = QCoreApplication::applicationDirPath();
+    return {programDir + QStringLiteral("/translations"), programDir + QStringLiteral("/../Resources/translations"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+}
+
 } // namespace
+
+void Application::installPersianLocale()
+{
+    const QLocale persian(QLocale::Persian, QLocale::Iran);
+    QLocale::setDefault(persian);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    // Standard components (the file dialog's buttons, QML errors, media messages) speak Persian.
+    const QStringList folders = translationFolders();
+    for (const QString &catalog :
+         {QStringLiteral("qtbase"), QStringLiteral("qtdeclarative"), QStringLiteral("qtmultimedia")}) {
+        // Owned by this object, so a second application object in the same process does not stack them.
+        auto *translator = new QTranslator(this);
+        const bool loaded = std::any_of(folders.cbegin(), folders.cend(), [&](const QString &folder) {
+            return translator->load(persian, catalog, QStringLiteral("_"), folder);
+        });
+        if (loaded) {
+            QCoreApplication::installTranslator(translator);
+        } else {
+            qCWarning(lcStartup) << "Persian translations not found:" << catalog << folders;
+            delete translator;
+        }
+    }
+}
 
 void Application::prepareProcess()
 {
@@ -88,7 +125,8 @@ void Application::loadFonts()
 
 bool Application::start()
 {
-    // The bundled font first: even the refusal is a Persian sentence.
+    // The locale and the bundled font first: even the refusal is a Persian sentence.
+    installPersianLocale();
     loadFonts();
     if (!m_gate()) {
         showUnsupportedPlatform();

@@ -53,6 +53,7 @@ public:
     static constexpr int kMinimumHeight = 640;
 
 private:
+    void installPersianLocale();
     void loadFonts();
     void showUnsupportedPlatform();
     void showMainWindow();

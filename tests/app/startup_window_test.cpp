@@ -1,12 +1,18 @@
+#include "PlaybackShutdown.h"
 #include "startup/Application.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoroSignal>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace lms;
 
@@ -96,4 +102,104 @@ TEST(ApplicationStartup, InitialRouteComesFromTheCommandLine)
               QStringLiteral("/courses/12?lesson=345&t=90"));
     EXPECT_EQ(Application::initialRoute({QStringLiteral("Tarnik_LMS"), QStringLiteral("--location=/support/new")}),
               QStringLiteral("/support/new"));
+}
+
+// Qt's own texts, as the standard components show them, after start-up.
+TEST(ApplicationStartup, QtsOwnTextsArePersian)
+{
+    Application application(guiApp(), [] { return true; });
+    ASSERT_TRUE(application.start());
+    EXPECT_EQ(QLocale().name(), QStringLiteral("fa_IR"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+
+    struct Case {
+        const char *context;
+        const char *source;
+        const char *persian;
+    };
+    // The file dialog's buttons come from qtbase; the others prove each catalogue is loaded.
+    const Case cases[] = {
+        {"QPlatformTheme", "Open", "بازکردن"},
+        {"QPlatformTheme", "Cancel", "انصراف"},
+        {"QQmlComponent", "Invalid empty URL", nullptr},
+        {"QMediaPlayer", "Attempting to play invalid Qt resource", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString text = QCoreApplication::translate(c.context, c.source);
+        if (c.persian != nullptr) {
+            EXPECT_EQ(text, QString::fromUtf8(c.persian));
+        } else {
+            EXPECT_TRUE(std::any_of(text.cbegin(), text.cend(), [](QChar ch) {
+                return ch.script() == QChar::Script_Arabic;
+            })) << text.toStdString();
+        }
+    }
+}
+
+TEST(ApplicationStartup, TheFileDialogOfSettingsSpeaksPersian)
+{
+    Application application(guiApp(), [] { return true; });
+    ASSERT_TRUE(application.start());
+    QQuickWindow *window = application.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+
+    QObject *dialog = nullptr;
+    for (QObject *child : window->findChildren<QObject *>()) {
+        if (QByteArray(child->metaObject()->className()).contains("FileDialog")
+            && child->metaObject()->indexOfMethod("open()") >= 0) {
+            dialog = child;
+            break;
+        }
+    }
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "open"));
+    QStringList texts;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            texts = visibleTexts(window->contentItem());
+            return texts.contains(QStringLiteral("بازکردن"));
+        },
+        5000))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("انصراف")));
+    saveScreenshot(*window, QStringLiteral("startup-file-dialog"));
+    QMetaObject::invokeMethod(dialog, "close");
+}
+
+// Closing the window ends the event loop, but only once the open lesson has ended its session.
+TEST(ApplicationStartup, ClosingTheLastWindowEndsTheProgramAfterThePlayersShutdown)
+{
+    Application application(guiApp(), [] { return true; });
+    ASSERT_TRUE(application.start());
+    QPointer<QQuickWindow> window = application.window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
+
+    QTimer release;
+    release.setSingleShot(true);
+    bool shutdownEnded = false;
+    bool openWhileShuttingDown = false;
+    const int owner = 0;
+    PlaybackShutdown::setActiveHook(&owner, [&]() -> QCoro::Task<void> {
+        co_await qCoro(&release, &QTimer::timeout);
+        shutdownEnded = true;
+    });
+    QTimer::singleShot(0, window, [&] {
+        window->close();
+        QTimer::singleShot(0, [&] {
+            openWhileShuttingDown = window && window->isVisible();
+            release.start(0);
+        });
+    });
+    // A program that never ends fails here instead of hanging the suite.
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });
+    const int result = QGuiApplication::exec();
+    PlaybackShutdown::clearActiveHook(&owner);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(openWhileShuttingDown);
+    EXPECT_TRUE(shutdownEnded);
+    EXPECT_TRUE(window.isNull() || !window->isVisible());
 }
