@@ -1,0 +1,184 @@
+#include "support/voice/VoiceRecorder.h"
+
+#include "support/voice/AudioFormats.h"
+
+#include <QAudioDevice>
+#include <QAudioInput>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QMediaFormat>
+#include <QMediaRecorder>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace lms {
+
+Q_LOGGING_CATEGORY(lcVoiceRecorder, "lms.voice.recorder")
+
+namespace {
+// How long a stop may take before the recording is given up.
+constexpr int kStopLimitMs = 10000;
+} // namespace
+
+VoiceRecorder::VoiceRecorder(QObject *parent)
+    : QObject(parent), m_session(new QMediaCaptureSession(this)), m_input(new QAudioInput(this)),
+      m_recorder(new QMediaRecorder(this))
+{
+    m_session->setAudioInput(m_input);
+    m_session->setRecorder(m_recorder);
+    m_tick.setInterval(250);
+    connect(&m_tick, &QTimer::timeout, this, &VoiceRecorder::elapsedChanged);
+    connect(m_recorder, &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
+        if (state == QMediaRecorder::StoppedState && m_state == State::Stopping) {
+            finish();
+        }
+    });
+    connect(m_recorder, &QMediaRecorder::errorOccurred, this, [this](QMediaRecorder::Error, const QString &text) {
+        if (m_state != State::Idle) {
+            abandon(text);
+            emit microphoneRefused();
+        }
+    });
+}
+
+VoiceRecorder::~VoiceRecorder()
+{
+    // Nothing is sent for a recording cut short by the button going away.
+    m_recorder->disconnect(this);
+    if (m_state != State::Idle) {
+        m_recorder->stop();
+    }
+}
+
+int VoiceRecorder::elapsedMs() const
+{
+    return m_state == State::Recording && m_started.isValid() ? static_cast<int>(m_started.elapsed()) : 0;
+}
+
+QString VoiceRecorder::elapsedText() const
+{
+    // Whole seconds so far, not rounded up: the counter turns as each second passes.
+    return _fmtMs(elapsedMs() / 1000 * 1000);
+}
+
+bool VoiceRecorder::aacSupported()
+{
+    QMediaFormat mp4(QMediaFormat::Mpeg4Audio);
+    return mp4.supportedAudioCodecs(QMediaFormat::Encode).contains(QMediaFormat::AudioCodec::AAC);
+}
+
+int VoiceRecorder::clampDuration(qint64 milliseconds)
+{
+    return static_cast<int>(std::clamp<qint64>(milliseconds, 1, kMaxReportedMs));
+}
+
+void VoiceRecorder::toggle()
+{
+    switch (m_state) {
+    case State::Idle:
+        start();
+        break;
+    case State::Recording:
+        stop();
+        break;
+    case State::Stopping:
+        break;
+    }
+}
+
+void VoiceRecorder::start()
+{
+    // Qt has no microphone permission query here: no input device counts as a refusal.
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull()) {
+        qCWarning(lcVoiceRecorder) << "no audio input device";
+        emit microphoneRefused();
+        return;
+    }
+    m_input->setDevice(device);
+
+    const bool aac = aacSupported();
+    QMediaFormat format(aac ? QMediaFormat::Mpeg4Audio : QMediaFormat::Wave);
+    format.setAudioCodec(aac ? QMediaFormat::AudioCodec::AAC : QMediaFormat::AudioCodec::Wave);
+    m_recorder->setMediaFormat(format);
+    m_recorder->setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
+    m_recorder->setAudioBitRate(kBitRate);
+    m_recorder->setAudioSampleRate(kSampleRate);
+    m_recorder->setAudioChannelCount(kChannels);
+    m_path = QDir::temp().filePath(
+        QStringLiteral("rec_%1.%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(aac ? "m4a" : "wav"));
+    m_recorder->setOutputLocation(QUrl::fromLocalFile(m_path));
+
+    m_durationMs = 0;
+    m_started.start();
+    setState(State::Recording);
+    m_recorder->record();
+    if (m_state == State::Recording && m_recorder->error() != QMediaRecorder::NoError) {
+        abandon(m_recorder->errorString());
+        emit microphoneRefused();
+    }
+}
+
+void VoiceRecorder::stop()
+{
+    m_durationMs = m_started.isValid() ? m_started.elapsed() : 0;
+    setState(State::Stopping);
+    m_recorder->stop();
+    if (m_state == State::Stopping && m_recorder->recorderState() == QMediaRecorder::StoppedState) {
+        finish();
+        return;
+    }
+    QTimer::singleShot(kStopLimitMs, this, [this, path = m_path] {
+        if (m_state == State::Stopping && m_path == path) {
+            abandon(QStringLiteral("the recorder did not stop in time"));
+        }
+    });
+}
+
+void VoiceRecorder::finish()
+{
+    QString path = m_recorder->actualLocation().toLocalFile();
+    if (path.isEmpty()) {
+        path = m_path;
+    }
+    const qint64 duration = m_durationMs;
+    m_started.invalidate();
+    setState(State::Idle);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        qCWarning(lcVoiceRecorder) << "the recorder stopped without a file";
+        return;
+    }
+    emit recorded(path, clampDuration(duration));
+}
+
+void VoiceRecorder::abandon(const QString &why)
+{
+    qCWarning(lcVoiceRecorder) << "recording abandoned:" << why;
+    if (m_recorder->recorderState() != QMediaRecorder::StoppedState) {
+        m_recorder->stop();
+    }
+    m_started.invalidate();
+    setState(State::Idle);
+}
+
+void VoiceRecorder::setState(State state)
+{
+    if (m_state == state) {
+        return;
+    }
+    m_state = state;
+    if (state == State::Recording) {
+        m_tick.start();
+    } else {
+        m_tick.stop();
+    }
+    emit stateChanged();
+    emit elapsedChanged();
+}
+
+} // namespace lms
