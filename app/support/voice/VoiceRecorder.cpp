@@ -1,6 +1,7 @@
 #include "support/voice/VoiceRecorder.h"
 
 #include "support/voice/AudioFormats.h"
+#include "support/voice/WavRecording.h"
 
 #include <QAudioDevice>
 #include <QAudioInput>
@@ -15,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace lms {
 
@@ -35,7 +37,8 @@ VoiceRecorder::VoiceRecorder(QObject *parent)
     connect(&m_tick, &QTimer::timeout, this, &VoiceRecorder::elapsedChanged);
     connect(m_recorder, &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
         if (state == QMediaRecorder::StoppedState && m_state == State::Stopping) {
-            finish();
+            const QUrl written = m_recorder->actualLocation();
+            finish(written.isLocalFile() ? written.toLocalFile() : m_path);
         }
     });
     connect(m_recorder, &QMediaRecorder::errorOccurred, this, [this](QMediaRecorder::Error, const QString &text) {
@@ -52,6 +55,10 @@ VoiceRecorder::~VoiceRecorder()
     m_recorder->disconnect(this);
     if (m_state != State::Idle) {
         m_recorder->stop();
+    }
+    if (m_wav != nullptr) {
+        m_wav->disconnect(this);
+        m_wav->stop();
     }
 }
 
@@ -70,6 +77,17 @@ bool VoiceRecorder::aacSupported()
 {
     QMediaFormat mp4(QMediaFormat::Mpeg4Audio);
     return mp4.supportedAudioCodecs(QMediaFormat::Encode).contains(QMediaFormat::AudioCodec::AAC);
+}
+
+bool VoiceRecorder::recordsAac()
+{
+#if defined(Q_OS_LINUX)
+    // Qt 6.4's GStreamer recorder loses the first third of a second (the first word) and writes
+    // stereo whatever the channel count; the input is written as WAV instead.
+    return false;
+#else
+    return aacSupported();
+#endif
 }
 
 int VoiceRecorder::clampDuration(qint64 milliseconds)
@@ -100,9 +118,15 @@ void VoiceRecorder::start()
         emit microphoneRefused();
         return;
     }
+    if (!recordsAac()) {
+        if (!startWav(device)) {
+            emit microphoneRefused();
+        }
+        return;
+    }
     m_input->setDevice(device);
 
-    const bool aac = aacSupported();
+    const bool aac = true;
     QMediaFormat format(aac ? QMediaFormat::Mpeg4Audio : QMediaFormat::Wave);
     format.setAudioCodec(aac ? QMediaFormat::AudioCodec::AAC : QMediaFormat::AudioCodec::Wave);
     m_recorder->setMediaFormat(format);
@@ -124,13 +148,48 @@ void VoiceRecorder::start()
     }
 }
 
+bool VoiceRecorder::startWav(const QAudioDevice &device)
+{
+    m_path = QDir::temp().filePath(QStringLiteral("rec_%1.wav").arg(QDateTime::currentMSecsSinceEpoch()));
+    auto *wav = new WavRecording(this);
+    QString error;
+    if (!wav->start(device, m_path, kSampleRate, kChannels, &error)) {
+        qCWarning(lcVoiceRecorder) << "recording did not start:" << error;
+        delete wav;
+        return false;
+    }
+    connect(wav, &WavRecording::failed, this, [this](const QString &why) {
+        if (m_state != State::Idle) {
+            abandon(why);
+            emit microphoneRefused();
+        }
+    });
+    m_wav = wav;
+    m_durationMs = 0;
+    m_started.start();
+    setState(State::Recording);
+    return true;
+}
+
 void VoiceRecorder::stop()
 {
     m_durationMs = m_started.isValid() ? m_started.elapsed() : 0;
     setState(State::Stopping);
+    if (m_wav != nullptr) {
+        WavRecording *wav = std::exchange(m_wav, nullptr);
+        const bool complete = wav->stop();
+        wav->deleteLater();
+        if (!complete) {
+            abandon(QStringLiteral("the recording could not be written"));
+            emit microphoneRefused();
+            return;
+        }
+        finish(m_path);
+        return;
+    }
     m_recorder->stop();
     if (m_state == State::Stopping && m_recorder->recorderState() == QMediaRecorder::StoppedState) {
-        finish();
+        finish(m_path);
         return;
     }
     QTimer::singleShot(kStopLimitMs, this, [this, path = m_path] {
@@ -140,12 +199,8 @@ void VoiceRecorder::stop()
     });
 }
 
-void VoiceRecorder::finish()
+void VoiceRecorder::finish(const QString &path)
 {
-    QString path = m_recorder->actualLocation().toLocalFile();
-    if (path.isEmpty()) {
-        path = m_path;
-    }
     const qint64 duration = m_durationMs;
     m_started.invalidate();
     setState(State::Idle);
@@ -161,6 +216,12 @@ void VoiceRecorder::abandon(const QString &why)
     qCWarning(lcVoiceRecorder) << "recording abandoned:" << why;
     if (m_recorder->recorderState() != QMediaRecorder::StoppedState) {
         m_recorder->stop();
+    }
+    if (m_wav != nullptr) {
+        WavRecording *wav = std::exchange(m_wav, nullptr);
+        wav->disconnect(this);
+        wav->stop();
+        wav->deleteLater();
     }
     m_started.invalidate();
     setState(State::Idle);

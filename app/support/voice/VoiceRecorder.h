@@ -8,11 +8,14 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+class QAudioDevice;
 class QAudioInput;
 class QMediaCaptureSession;
 class QMediaRecorder;
 
 namespace lms {
+
+class WavRecording;
 
 // Records one voice message from the default microphone into a temporary file: AAC-LC in .m4a
 // where the platform's recorder can encode it, else WAV; mono, 44.1 kHz, 128 kbit/s.
@@ -44,8 +47,11 @@ public:
     // Starts recording when idle, stops when recording; ignored while stopping.
     Q_INVOKABLE void toggle();
 
-    // True when the platform's recorder can write AAC-LC into an MPEG-4 audio file.
+    // True when the platform's recorder reports it can write AAC-LC into an MPEG-4 audio file.
     [[nodiscard]] static bool aacSupported();
+    // True when recordings are made as AAC-LC in .m4a by the platform's recorder, false when they
+    // are written as WAV from the audio input.
+    [[nodiscard]] static bool recordsAac();
     // The reported duration: at least 1 ms, at most ten minutes (longer recordings are kept whole).
     [[nodiscard]] static int clampDuration(qint64 milliseconds);
 
@@ -65,13 +71,15 @@ signals:
 private:
     void start();
     void stop();
-    void finish();
+    void finish(const QString &path);
     void abandon(const QString &why);
     void setState(State state);
+    bool startWav(const QAudioDevice &device);
 
     QMediaCaptureSession *m_session = nullptr;
     QAudioInput *m_input = nullptr;
     QMediaRecorder *m_recorder = nullptr;
+    WavRecording *m_wav = nullptr;
     State m_state = State::Idle;
     QElapsedTimer m_started;
     qint64 m_durationMs = 0;
