@@ -20,8 +20,6 @@ Dialog {
     padding: 20
     title: help.title
     font.family: LmsTheme.fontFamily
-    Accessible.role: Accessible.Dialog
-    Accessible.name: help.title
 
     background: Rectangle { radius: 20; color: LmsTheme.cardColor }
     header: Text {

@@ -32,7 +32,6 @@ ColumnLayout {
             Accessible.description: root.player.playing ? "در حال پخش" : ""
             Accessible.checkable: true
             Accessible.checked: root.player.playing
-            Accessible.busy: root.player.loading
             // Qt 6.4's controls ignore a screen reader's press; it does what a click does.
             Accessible.onPressAction: activate()
             Accessible.onToggleAction: activate()

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Tarnik.App
 import Tarnik.Ui
 
@@ -81,6 +82,6 @@ RowLayout {
 
     MicrophoneDialog {
         id: dialog
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
     }
 }
