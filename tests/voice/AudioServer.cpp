@@ -16,6 +16,7 @@ namespace lms::test {
 namespace {
 
 qint64 g_pid = 0;
+QString g_dir;
 QString g_failure;
 bool g_started = false;
 
@@ -23,6 +24,9 @@ void stopServer()
 {
     if (g_pid > 0) {
         ::kill(static_cast<pid_t>(g_pid), SIGTERM);
+    }
+    if (!g_dir.isEmpty() && g_failure.isEmpty()) { // a failed start keeps its logs
+        QDir(g_dir).removeRecursively();
     }
 }
 
@@ -35,6 +39,7 @@ QString start()
     // A short folder of its own: unix socket paths are limited to about 100 bytes.
     const QString dir = QDir::tempPath() + QStringLiteral("/lms-pa-%1").arg(QCoreApplication::applicationPid());
     QDir(dir).removeRecursively();
+    g_dir = dir;
     if (!QDir().mkpath(dir + QStringLiteral("/run"))) {
         return QStringLiteral("cannot make ") + dir;
     }
@@ -84,6 +89,11 @@ QString start()
 }
 
 } // namespace
+
+bool AudioServer::started()
+{
+    return g_started;
+}
 
 QString AudioServer::ensureRunning()
 {

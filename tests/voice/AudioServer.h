@@ -13,6 +13,8 @@ class AudioServer {
 public:
     // Starts the server and points this process at it; an empty string, or why it failed.
     static QString ensureRunning();
+    // Whether this process has started (or tried to start) its server.
+    static bool started();
     static constexpr int kToneHz = 440;
 };
 
