@@ -130,6 +130,8 @@ TEST_F(VoiceRecorderTest, RecordsThreeSecondsOfTheMicrophoneIntoACompleteFile)
 
 TEST_F(VoiceRecorderTest, RecordingInProgressIsAbandonedWhenTheRecorderGoesAway)
 {
+    const auto recordings = [] { return QDir::temp().entryList({QStringLiteral("rec_*")}, QDir::Files); };
+    const QStringList before = recordings();
     auto recorder = std::make_unique<VoiceRecorder>();
     QSignalSpy recorded(recorder.get(), &VoiceRecorder::recorded);
     recorder->toggle();
@@ -138,6 +140,10 @@ TEST_F(VoiceRecorderTest, RecordingInProgressIsAbandonedWhenTheRecorderGoesAway)
     recorder.reset();
     spinFor(1500ms);
     EXPECT_EQ(recorded.count(), 0);
+    // Where the recording is written by this program, the unsent file goes too.
+    if (!VoiceRecorder::recordsAac()) {
+        EXPECT_EQ(recordings(), before);
+    }
 }
 
 } // namespace

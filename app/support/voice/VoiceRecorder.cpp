@@ -58,7 +58,7 @@ VoiceRecorder::~VoiceRecorder()
     }
     if (m_wav != nullptr) {
         m_wav->disconnect(this);
-        m_wav->stop();
+        m_wav->discard();
     }
 }
 
@@ -220,7 +220,7 @@ void VoiceRecorder::abandon(const QString &why)
     if (m_wav != nullptr) {
         WavRecording *wav = std::exchange(m_wav, nullptr);
         wav->disconnect(this);
-        wav->stop();
+        wav->discard();
         wav->deleteLater();
     }
     m_started.invalidate();

@@ -112,6 +112,12 @@ bool WavRecording::stop()
     return ok;
 }
 
+void WavRecording::discard()
+{
+    stop();
+    m_file.remove();
+}
+
 bool WavRecording::writeHeader()
 {
     const auto channels = static_cast<quint16>(m_format.channelCount());

@@ -26,6 +26,8 @@ public:
     // Takes what the device still holds, completes the header and closes the file; false when the
     // file could not be completed.
     bool stop();
+    // Stops and removes the file: a recording nobody will send is not kept.
+    void discard();
 
 signals:
     // The device stopped delivering on its own (unplugged, refused).
