@@ -54,6 +54,12 @@ QString start()
                                 "load-module module-sine sink=lms_speaker frequency=%2\n"
                                 "load-module module-remap-source master=lms_speaker.monitor "
                                 "source_name=lms_microphone channels=1\n"
+                                // Something always listening keeps the microphone running, as a
+                                // real one is once opened: a virtual source woken by its first
+                                // listener sends nothing for its first two seconds.
+                                "load-module module-null-sink sink_name=lms_drain rate=44100 channels=1\n"
+                                "load-module module-loopback source=lms_microphone sink=lms_drain "
+                                "latency_msec=50\n"
                                 "set-default-sink lms_speaker\n"
                                 "set-default-source lms_microphone\n")
                      .arg(socket)

@@ -27,14 +27,20 @@ namespace {
 constexpr int kStopLimitMs = 10000;
 } // namespace
 
-VoiceRecorder::VoiceRecorder(QObject *parent)
-    : QObject(parent), m_session(new QMediaCaptureSession(this)), m_input(new QAudioInput(this)),
-      m_recorder(new QMediaRecorder(this))
+VoiceRecorder::VoiceRecorder(QObject *parent) : QObject(parent)
 {
-    m_session->setAudioInput(m_input);
-    m_session->setRecorder(m_recorder);
     m_tick.setInterval(250);
     connect(&m_tick, &QTimer::timeout, this, &VoiceRecorder::elapsedChanged);
+}
+
+void VoiceRecorder::makeMediaRecorder()
+{
+    // Made on the first recording that uses it: where recordings are written as WAV it is never needed.
+    m_session = new QMediaCaptureSession(this);
+    m_input = new QAudioInput(this);
+    m_recorder = new QMediaRecorder(this);
+    m_session->setAudioInput(m_input);
+    m_session->setRecorder(m_recorder);
     connect(m_recorder, &QMediaRecorder::recorderStateChanged, this, [this](QMediaRecorder::RecorderState state) {
         if (state == QMediaRecorder::StoppedState && m_state == State::Stopping) {
             const QUrl written = m_recorder->actualLocation();
@@ -52,9 +58,11 @@ VoiceRecorder::VoiceRecorder(QObject *parent)
 VoiceRecorder::~VoiceRecorder()
 {
     // Nothing is sent for a recording cut short by the button going away.
-    m_recorder->disconnect(this);
-    if (m_state != State::Idle) {
-        m_recorder->stop();
+    if (m_recorder != nullptr) {
+        m_recorder->disconnect(this);
+        if (m_state != State::Idle) {
+            m_recorder->stop();
+        }
     }
     if (m_wav != nullptr) {
         m_wav->disconnect(this);
@@ -124,18 +132,19 @@ void VoiceRecorder::start()
         }
         return;
     }
+    if (m_recorder == nullptr) {
+        makeMediaRecorder();
+    }
     m_input->setDevice(device);
 
-    const bool aac = true;
-    QMediaFormat format(aac ? QMediaFormat::Mpeg4Audio : QMediaFormat::Wave);
-    format.setAudioCodec(aac ? QMediaFormat::AudioCodec::AAC : QMediaFormat::AudioCodec::Wave);
+    QMediaFormat format(QMediaFormat::Mpeg4Audio);
+    format.setAudioCodec(QMediaFormat::AudioCodec::AAC);
     m_recorder->setMediaFormat(format);
     m_recorder->setEncodingMode(QMediaRecorder::ConstantBitRateEncoding);
     m_recorder->setAudioBitRate(kBitRate);
     m_recorder->setAudioSampleRate(kSampleRate);
     m_recorder->setAudioChannelCount(kChannels);
-    m_path = QDir::temp().filePath(
-        QStringLiteral("rec_%1.%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(aac ? "m4a" : "wav"));
+    m_path = QDir::temp().filePath(QStringLiteral("rec_%1.m4a").arg(QDateTime::currentMSecsSinceEpoch()));
     m_recorder->setOutputLocation(QUrl::fromLocalFile(m_path));
 
     m_durationMs = 0;
@@ -177,7 +186,11 @@ void VoiceRecorder::stop()
     setState(State::Stopping);
     if (m_wav != nullptr) {
         WavRecording *wav = std::exchange(m_wav, nullptr);
+        wav->disconnect(this);
         const bool complete = wav->stop();
+        if (!complete) {
+            wav->discard();
+        }
         wav->deleteLater();
         if (!complete) {
             abandon(QStringLiteral("the recording could not be written"));
@@ -214,7 +227,7 @@ void VoiceRecorder::finish(const QString &path)
 void VoiceRecorder::abandon(const QString &why)
 {
     qCWarning(lcVoiceRecorder) << "recording abandoned:" << why;
-    if (m_recorder->recorderState() != QMediaRecorder::StoppedState) {
+    if (m_recorder != nullptr && m_recorder->recorderState() != QMediaRecorder::StoppedState) {
         m_recorder->stop();
     }
     if (m_wav != nullptr) {

@@ -75,6 +75,7 @@ private:
     void abandon(const QString &why);
     void setState(State state);
     bool startWav(const QAudioDevice &device);
+    void makeMediaRecorder();
 
     QMediaCaptureSession *m_session = nullptr;
     QAudioInput *m_input = nullptr;

@@ -25,6 +25,7 @@ QByteArray le16(quint16 value)
 }
 
 constexpr qint64 kHeaderBytes = 44;
+constexpr qint64 kBufferMicros = 100'000;
 
 } // namespace
 
@@ -66,6 +67,9 @@ bool WavRecording::start(const QAudioDevice &device, const QString &path, int sa
             emit failed(QStringLiteral("audio input error %1").arg(int(m_source->error())));
         }
     });
+    // A short buffer: the audio server then hands over sound as it comes instead of filling a
+    // long buffer first, which loses the opening words of the recording.
+    m_source->setBufferSize(m_format.bytesForDuration(kBufferMicros));
     m_input = m_source->start();
     if (m_input == nullptr || m_source->error() != QAudio::NoError) {
         *error = QStringLiteral("the audio input did not start (error %1)").arg(int(m_source->error()));
