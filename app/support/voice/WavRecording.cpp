@@ -67,8 +67,8 @@ bool WavRecording::start(const QAudioDevice &device, const QString &path, int sa
             emit failed(QStringLiteral("audio input error %1").arg(int(m_source->error())));
         }
     });
-    // A short buffer: the audio server then hands over sound as it comes instead of filling a
-    // long buffer first, which loses the opening words of the recording.
+    // A short buffer: sound reaches the file as it comes, and what is still on its way when the
+    // student stops is a tenth of a second at most.
     m_source->setBufferSize(m_format.bytesForDuration(kBufferMicros));
     m_input = m_source->start();
     if (m_input == nullptr || m_source->error() != QAudio::NoError) {
