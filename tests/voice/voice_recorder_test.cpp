@@ -1,7 +1,9 @@
 // Recording from a real PulseAudio server whose default microphone plays a 440 Hz tone: the file
-// must be complete (ffprobe reads its length) and carry the tone, in the format the recorder chose.
+// must be complete (ffprobe reads its length), carry the tone in the format the recorder chose,
+// and play back as a voice clip.
 #include "AudioServer.h"
 #include "SpinWait.h"
+#include "support/voice/VoiceClipPlayer.h"
 #include "support/voice/VoiceRecorder.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +125,15 @@ TEST_F(VoiceRecorderTest, RecordsThreeSecondsOfTheMicrophoneIntoACompleteFile)
     const auto volume = meanVolume(path);
     ASSERT_TRUE(volume.has_value()) << "ffmpeg could not decode the whole file";
     EXPECT_GT(*volume, -30.0);
+
+    // And it plays back in the client as a voice clip would.
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    VoiceClipPlayer player([bytes = written.readAll()]() -> QCoro::Task<QByteArray> { co_return bytes; });
+    player.toggle();
+    ASSERT_TRUE(spinUntil([&] { return player.playing() || !player.errorText().isEmpty(); }, 20s));
+    ASSERT_TRUE(player.errorText().isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return player.positionMs() >= 1000; }, 10s));
     if (!HasFailure()) {
         QFile::remove(path);
     }
