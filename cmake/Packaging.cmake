@@ -134,8 +134,8 @@ else()
     endif()
   endforeach()
   list(JOIN lms_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-  # Voice clips play through Qt Multimedia's GStreamer back end (AAC clips through libav); Wayland sessions
-  # get a native window instead of XWayland.
+  # Voice clips play through Qt Multimedia's GStreamer back end (AAC clips through libav);
+  # Wayland sessions get a native window instead of XWayland.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-plugins-good, gstreamer1.0-libav, qt6-wayland")
 endif()
 
