@@ -48,6 +48,12 @@ AppShell {
             return statsPage
         case AppRouter.MeetingsPage:
             return meetingsPage
+        case AppRouter.SupportPage:
+            return supportPage
+        case AppRouter.NewTicketPage:
+            return newTicketPage
+        case AppRouter.TicketDetailPage:
+            return ticketPage
         default:
             return placeholderPage
         }
@@ -96,6 +102,42 @@ AppShell {
         MeetingsPage {
             property string pageKey
             model: frame.services.newMeetingsViewModel(this)
+        }
+    }
+    Component {
+        id: supportPage
+        SupportPage {
+            id: support
+            property string pageKey
+            model: frame.services.newSupportPageViewModel(this)
+            Connections {
+                target: support.model
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
+        }
+    }
+    Component {
+        id: newTicketPage
+        NewTicketPage {
+            id: newTicket
+            property string pageKey
+            model: frame.services.newNewTicketViewModel(this)
+            Connections {
+                target: newTicket.model
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
+        }
+    }
+    Component {
+        id: ticketPage
+        TicketDetailPage {
+            id: ticket
+            property string pageKey
+            model: frame.services.newTicketConversationViewModel(this, frame.router.ticketId)
+            Connections {
+                target: ticket.model
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
         }
     }
     Component {
