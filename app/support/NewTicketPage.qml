@@ -100,6 +100,16 @@ Item {
                         font.family: LmsTheme.fontFamily
                         focusPolicy: Qt.StrongFocus
                         Accessible.name: "دوره: " + course.displayText
+                        contentItem: Text {
+                            leftPadding: 12
+                            rightPadding: 12
+                            text: course.displayText
+                            font: course.font
+                            color: LmsTheme.text
+                            verticalAlignment: Text.AlignVCenter
+                            horizontalAlignment: Text.AlignLeft
+                            elide: Text.ElideRight
+                        }
                         background: Rectangle {
                             implicitHeight: 44
                             radius: 12

@@ -4,6 +4,7 @@
 #include "CourseTestSupport.h"
 #include "LibraryTestSupport.h"
 #include "TicketsTestSupport.h"
+#include "course/CourseDetailViewModel.h"
 #include "repository/LmsRepository.h"
 #include "resources/CourseListResource.h"
 #include "resources/PageResources.h"
@@ -115,6 +116,29 @@ TEST_F(TicketsEndToEnd, TheBoxShowsTheContactCardAndKeepsEachFilterToItsStatuses
     EXPECT_EQ(navigate[0][0].toString(),
               QStringLiteral("/support/%1").arg(first.data(TicketListModel::TicketIdRole).toLongLong()));
     EXPECT_EQ(navigate[1][0].toString(), QStringLiteral("/support/new"));
+}
+
+TEST_F(TicketsEndToEnd, TheCoursePageOffersTheSameContactButtons)
+{
+    CourseDetailViewModel course(*container, *resources, 3);
+    ContactActions *contact = course.contact();
+    ASSERT_NE(contact, nullptr);
+    EXPECT_FALSE(contact->loaded());
+    course.requestContact();
+    ASSERT_TRUE(test::waitUntil([&] { return contact->loaded(); }));
+    QStringList labels;
+    for (const ContactChannel &channel : contact->channelList()) {
+        labels << channel.label;
+    }
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("تلگرام (tarnik_support)"), QStringLiteral("واتساپ (+989120000001)"),
+                           QStringLiteral("تلفن: 021-91000000")}));
+
+    QList<QUrl> opened;
+    resources->setWebOpener(std::make_unique<test::RecordingBrowser>(&opened));
+    contact->open(2);
+    contact->open(7);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("tel:021-91000000"))});
 }
 
 TEST_F(TicketsEndToEnd, ATicketWithACourseIsAnsweredClosedAndReopened)
