@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import Tarnik.App
+import Tarnik.Ui
+
+// The reply box's record button: one press starts recording from the microphone, the next stops
+// it and hands the file over. While recording it shows the time so far. Removing the button
+// abandons a recording in progress.
+RowLayout {
+    id: root
+    // A finished recording, kept in the temporary folder.
+    signal recorded(string filePath, int durationMs)
+
+    readonly property alias recorder: recorder
+    readonly property bool recording: recorder.recording
+    property alias microphoneDialog: dialog
+
+    spacing: 4
+
+    VoiceRecorder {
+        id: recorder
+        onRecorded: (filePath, durationMs) => root.recorded(filePath, durationMs)
+        onMicrophoneRefused: dialog.open()
+    }
+
+    ToolButton {
+        id: button
+        objectName: "voiceRecordButton"
+        readonly property string tip: recorder.recording ? "توقف ضبط" : "ضبط پیام صوتی"
+
+        Layout.preferredWidth: 40
+        Layout.preferredHeight: 40
+        enabled: root.enabled && !recorder.stopping
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: tip
+        Accessible.checkable: true
+        Accessible.checked: recorder.recording
+        Accessible.onPressAction: activate()
+        Accessible.onToggleAction: activate()
+        Keys.onReturnPressed: activate()
+        Keys.onEnterPressed: activate()
+        ToolTip.visible: hovered || visualFocus
+        ToolTip.text: tip
+        ToolTip.delay: 400
+        onClicked: recorder.toggle()
+
+        function activate() {
+            if (enabled)
+                recorder.toggle()
+        }
+
+        contentItem: Item {
+            VoiceIcon {
+                anchors.centerIn: parent
+                size: 26
+                name: recorder.recording ? "stop-circle" : "mic"
+                color: !button.enabled ? LmsTheme.outline : recorder.recording ? "#CF222E" : LmsTheme.primary
+            }
+        }
+        background: Rectangle {
+            radius: width / 2
+            color: button.down ? Qt.rgba(0, 0, 0, 0.10) : button.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
+            border.width: button.visualFocus ? 2 : 0
+            border.color: LmsTheme.primary
+        }
+    }
+
+    Text {
+        visible: recorder.recording
+        text: recorder.elapsedText
+        font.family: LmsTheme.fontFamily
+        font.pixelSize: 13
+        font.weight: Font.Bold
+        color: "#CF222E"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "زمان ضبط " + text
+    }
+
+    MicrophoneDialog {
+        id: dialog
+        parent: T.Overlay.overlay
+    }
+}
