@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Tarnik.App
 import Tarnik.Ui
 
-// The reply box under a conversation: Ctrl+Enter sends, Enter makes a new line.
+// The reply box under a conversation: the record button, the text (Ctrl+Enter sends, Enter makes
+// a new line) and the send button.
 Item {
     id: root
     required property TicketConversationViewModel model
@@ -34,6 +35,12 @@ Item {
             anchors.margins: 12
             spacing: 10
 
+            VoiceRecorderButton {
+                objectName: "voiceRecorder"
+                Layout.alignment: Qt.AlignBottom
+                // Recording does not wait for a text reply that is being sent.
+                onRecorded: (filePath, durationMs) => root.model.sendVoice(filePath, durationMs)
+            }
             TicketTextArea {
                 id: field
                 objectName: "composerField"

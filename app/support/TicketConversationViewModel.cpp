@@ -5,6 +5,7 @@
 #include "repository/LmsRepository.h"
 #include "shell/UnreadTicketsPoller.h"
 #include "support/SupportTexts.h"
+#include "support/voice/VoiceClipPlayer.h"
 #include "text/PlainTextGuard.h"
 
 #include <QLoggingCategory>
@@ -15,7 +16,15 @@ Q_LOGGING_CATEGORY(lcConversation, "lms.support.ticket")
 
 TicketConversationViewModel::TicketConversationViewModel(LmsRepository &repository, UnreadTicketsPoller &unread,
                                                          qint64 ticketId, QObject *parent)
-    : QObject(parent), m_repository(repository), m_unread(&unread), m_ticketId(ticketId), m_lastUnread(unread.count())
+    : QObject(parent), m_repository(repository), m_unread(&unread), m_ticketId(ticketId),
+      m_messages([&repository, ticketId](qint64 messageId, QObject *owner) {
+          return new VoiceClipPlayer(
+              [&repository, ticketId, messageId] {
+                  return repository.downloadAuthBytes(LmsRepository::ticketVoiceStreamPath(ticketId, messageId));
+              },
+              owner);
+      }),
+      m_lastUnread(unread.count())
 {
     connect(&unread, &UnreadTicketsPoller::countChanged, this, &TicketConversationViewModel::unreadCountChanged);
     unread.watch();

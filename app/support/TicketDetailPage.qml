@@ -110,7 +110,9 @@ Item {
             }
 
             delegate: TicketMessageBubble {
+                required property int index
                 width: ListView.view.width
+                player: page.model.messages.playerAt(index)
             }
 
             footer: Column {

@@ -15,6 +15,9 @@ Item {
     required property string voiceText
     required property string durationText
     required property string accessibleName
+    required property int durationMs
+    // None for a text message.
+    property VoiceClipPlayer player: null
 
     implicitHeight: bubble.height + 10
     Accessible.role: Accessible.StaticText
@@ -26,7 +29,8 @@ Item {
         anchors.left: root.isStaff ? undefined : parent.left
         anchors.right: root.isStaff ? parent.right : undefined
         width: Math.min(560, root.width, Math.max(160, authorText.implicitWidth, timeLine.implicitWidth,
-                                                  root.isVoice ? caption.implicitWidth + length.implicitWidth + 10
+                                                  root.isVoice ? (root.player ? Math.max(260, playerBar.item ? playerBar.item.implicitWidth : 0)
+                                                                              : caption.implicitWidth + length.implicitWidth + 10)
                                                                : bodyText.implicitWidth) + 28)
         height: content.implicitHeight + 24
 
@@ -94,9 +98,23 @@ Item {
                 font.pixelSize: 14
                 color: LmsTheme.text
             }
+            // The clip's player where there is one; otherwise the caption and length only.
+            Loader {
+                id: playerBar
+                width: parent.width
+                active: root.isVoice && root.player !== null
+                visible: active
+                sourceComponent: VoicePlayerBar {
+                    objectName: "voicePlayerBar"
+                    width: playerBar.width
+                    player: root.player
+                    durationMs: root.durationMs > 0 ? root.durationMs : -1
+                    caption: root.body
+                }
+            }
             Row {
                 width: parent.width
-                visible: root.isVoice
+                visible: root.isVoice && root.player === null
                 spacing: 10
                 Text {
                     id: caption

@@ -2,8 +2,22 @@
 
 #include "formats/JalaliFormat.h"
 #include "support/SupportTexts.h"
+#include "support/voice/VoiceClipPlayer.h"
 
 namespace lms {
+
+TicketMessageListModel::TicketMessageListModel(PlayerFactory players, QObject *parent)
+    : QAbstractListModel(parent), m_makePlayer(std::move(players))
+{
+}
+
+VoiceClipPlayer *TicketMessageListModel::playerAt(int row) const
+{
+    if (row < 0 || row >= m_messages.size()) {
+        return nullptr;
+    }
+    return m_players.value(m_messages.at(row).id, nullptr);
+}
 
 bool TicketMessageListModel::isVoice(const SupportMessage &message)
 {
@@ -48,6 +62,7 @@ QVariant TicketMessageListModel::data(const QModelIndex &index, int role) const
             : message.body;
         return QStringLiteral("%1، %2: %3").arg(SupportTexts::authorLabel(message), time, content);
     }
+
     default:
         return {};
     }
@@ -71,6 +86,21 @@ void TicketMessageListModel::show(QList<SupportMessage> messages)
 {
     beginResetModel();
     m_messages = std::move(messages);
+    QHash<qint64, VoiceClipPlayer *> kept;
+    if (m_makePlayer) {
+        for (const SupportMessage &message : m_messages) {
+            if (!isVoice(message) || kept.contains(message.id)) {
+                continue;
+            }
+            VoiceClipPlayer *player = m_players.take(message.id);
+            kept.insert(message.id, player != nullptr ? player : m_makePlayer(message.id, this));
+        }
+    }
+    // Players of messages that are gone go with them.
+    for (VoiceClipPlayer *gone : std::as_const(m_players)) {
+        gone->deleteLater();
+    }
+    m_players = std::move(kept);
     endResetModel();
 }
 

@@ -284,6 +284,11 @@ TEST_F(SupportPagesLook, AConversationSendsWithCtrlEnterAndKeepsTheNewestInView)
         EXPECT_TRUE(shown.contains(text)) << text.toStdString();
     }
     EXPECT_FALSE(shown.contains(QStringLiteral("باز کردن دوباره")));
+    // The staff clip has its player bar, and the composer its record button.
+    EXPECT_EQ(itemsNamed(QStringLiteral("voicePlayerBar")).size(), 1);
+    const QList<QQuickItem *> recorders = itemsNamed(QStringLiteral("voiceRecordButton"));
+    ASSERT_EQ(recorders.size(), 1);
+    EXPECT_EQ(nameOf(recorders.first()), QStringLiteral("ضبط پیام صوتی"));
     save(QStringLiteral("support-conversation"));
 
     // Enter makes a new line and sends nothing; Ctrl+Enter sends.

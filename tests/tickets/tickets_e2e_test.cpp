@@ -14,6 +14,7 @@
 #include "support/SupportPageViewModel.h"
 #include "support/SupportTexts.h"
 #include "support/TicketConversationViewModel.h"
+#include "support/voice/VoiceClipPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,22 @@ TEST_F(TicketsEndToEnd, ReadingAConversationClearsItsUnreadMark)
     const QString studentName = container->session().state().user->name;
     EXPECT_EQ(ticket->messages()->index(0).data(TicketMessageListModel::AuthorRole).toString(),
               studentName.isEmpty() ? QStringLiteral("دانشجو") : studentName);
+
+    // Each voice message has its player, which fetches that message's clip; text messages have none.
+    EXPECT_EQ(ticket->messages()->playerAt(0), nullptr);
+    EXPECT_EQ(ticket->messages()->playerAt(1), nullptr);
+    VoiceClipPlayer *player = ticket->messages()->playerAt(2);
+    ASSERT_NE(player, nullptr);
+    blockingWait(player->toggleTask());
+    ASSERT_TRUE(player->loaded()) << player->errorText().toStdString();
+    QFile played(player->filePath());
+    ASSERT_TRUE(played.open(QIODevice::ReadOnly));
+    EXPECT_EQ(played.readAll(),
+              blockingWait(container->repository().downloadAuthBytes(
+                  LmsRepository::ticketVoiceStreamPath(id, ticket->messages()->messages().at(2).id))));
+    // A reload keeps the player, so a clip that plays is not cut off by a staff reply arriving.
+    blockingWait(ticket->load(true));
+    EXPECT_EQ(ticket->messages()->playerAt(2), player);
 
     // The sidebar's count follows by itself, and the box shows the ticket read.
     EXPECT_TRUE(test::waitUntil([&] { return unread->count() == 0; }));
