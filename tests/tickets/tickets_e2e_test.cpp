@@ -31,6 +31,11 @@ protected:
     void SetUp() override
     {
         ClientAgainstServer::SetUp();
+        // Clips played here go to a temporary folder of this test's own, out of the way of other
+        // suites that look at the shared one.
+        ASSERT_TRUE(clipFolder.isValid());
+        m_savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", clipFolder.path().toUtf8());
         signIn();
         resources = std::make_unique<PageResources>(container->repository());
         unread = std::make_unique<UnreadTicketsPoller>(
@@ -41,6 +46,11 @@ protected:
         unread.reset();
         resources.reset();
         ClientAgainstServer::TearDown();
+        if (m_savedTmp.isEmpty()) {
+            qunsetenv("TMPDIR");
+        } else {
+            qputenv("TMPDIR", m_savedTmp);
+        }
     }
 
     qint64 userId() const { return container->session().state().user->id; }
@@ -75,8 +85,12 @@ protected:
         return nullptr;
     }
 
+    QTemporaryDir clipFolder;
     std::unique_ptr<PageResources> resources;
     std::unique_ptr<UnreadTicketsPoller> unread;
+
+private:
+    QByteArray m_savedTmp;
 };
 
 const QString kSeededAnswered = QStringLiteral("مشکل در اجرای برنامهٔ جلسه سوم");
