@@ -228,7 +228,8 @@ void registerSupportRoutes(Router &router, ServerContext &context)
             Fields fields(Json::object());
             QByteArray voice;
             std::optional<qint64> duration;
-            QString body;
+            // A clip without a caption is stored with an empty body, never NULL.
+            QString body = QStringLiteral("");
             for (const MultipartPart &part : request.multipart()) {
                 if (part.name == QLatin1String("voice") && part.fileName) {
                     voice = part.data;

@@ -11,6 +11,7 @@
 #include "session/AppContainer.h"
 #include "session/SessionNotifier.h"
 #include "storage/JsonCacheStore.h"
+#include "support/ContactActions.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -57,7 +58,8 @@ CourseDetailViewModel::CourseDetailViewModel(AppContainer &container, PageResour
                                              std::optional<qint64> lessonId, std::optional<qint64> startSeconds,
                                              QObject *parent)
     : QObject(parent), m_container(container), m_resources(&resources), m_courseId(courseId), m_lessonInput(lessonId),
-      m_startSeconds(startSeconds), m_checkout(new CheckoutModel(*this, container.repository(), resources))
+      m_startSeconds(startSeconds), m_checkout(new CheckoutModel(*this, container.repository(), resources)),
+      m_contact(new ContactActions(resources, {}, this))
 {
     // Created with the page: the first load starts at once.
     reload();
@@ -442,15 +444,7 @@ void CourseDetailViewModel::requestContact()
             if (!self) {
                 co_return;
             }
-            self->m_contact = {
-                {QStringLiteral("loaded"), true},
-                {QStringLiteral("telegramId"), info.telegramId.value_or(QString())},
-                {QStringLiteral("telegramUrl"), info.telegramUrl.value_or(QString())},
-                {QStringLiteral("whatsappPhone"), info.whatsappPhone.value_or(QString())},
-                {QStringLiteral("whatsappUrl"), info.whatsappUrl.value_or(QString())},
-                {QStringLiteral("phone"), info.phone.value_or(QString())},
-            };
-            emit self->contactChanged();
+            self->m_contact->show(info);
         } catch (const std::exception &e) {
             // The box keeps its plain sentence.
             qCInfo(lcCoursePage) << "contact unavailable:" << e.what();

@@ -3,6 +3,7 @@
 #include "records/Course.h"
 #include "records/PurchaseRecords.h"
 #include "startup/AppExport.h"
+#include "support/ContactActions.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -45,7 +46,7 @@ class LMS_APP_EXPORT CourseDetailViewModel : public QObject {
     Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QVariantMap paymentMethods READ paymentMethodsMap NOTIFY changed)
-    Q_PROPERTY(QVariantMap contact READ contact NOTIFY contactChanged)
+    Q_PROPERTY(lms::ContactActions *contact READ contact CONSTANT)
     Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
     Q_PROPERTY(lms::CheckoutModel *checkout READ checkout CONSTANT)
 
@@ -75,8 +76,8 @@ public:
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const std::optional<PublicPaymentMethods> &paymentMethods() const { return m_paymentMethods; }
     [[nodiscard]] QVariantMap paymentMethodsMap() const;
-    // {loaded, telegramUrl, whatsappUrl, phone, ...}; loaded false until the answer.
-    [[nodiscard]] QVariantMap contact() const { return m_contact; }
+    // The contact card's buttons; not loaded until the answer.
+    [[nodiscard]] ContactActions *contact() const { return m_contact; }
     [[nodiscard]] QString heading() const { return m_heading; }
     // Coupon, plan and payment of a course not owned yet.
     [[nodiscard]] CheckoutModel *checkout() const { return m_checkout; }
@@ -124,7 +125,6 @@ signals:
     void changed();
     // The course on screen: everything the outline draws from it.
     void courseChanged();
-    void contactChanged();
     void headingChanged();
     // {lessonId, courseId, lesson, course, nextLessonId?, nextLesson?, user, seekSeconds?}
     void openPlayerRequested(const QVariantMap &inputs);
@@ -149,7 +149,6 @@ private:
     std::optional<PublicPaymentMethods> m_paymentMethods;
     std::optional<CouponQuote> m_couponQuote;
     std::optional<qint64> m_pendingPurchaseId;
-    QVariantMap m_contact;
     QString m_heading;
     bool m_busy = false;
     bool m_autoOpenTried = false;
@@ -157,6 +156,7 @@ private:
     bool m_left = false;
     QSet<qint64> m_openDescriptions;
     CheckoutModel *m_checkout;
+    ContactActions *m_contact;
 };
 
 } // namespace lms

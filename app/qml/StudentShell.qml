@@ -55,6 +55,12 @@ AppShell {
             return bookmarksPage
         case AppRouter.NotesPage:
             return notesPage
+        case AppRouter.SupportPage:
+            return supportPage
+        case AppRouter.NewTicketPage:
+            return newTicketPage
+        case AppRouter.TicketDetailPage:
+            return ticketPage
         default:
             return placeholderPage
         }
@@ -186,6 +192,42 @@ AppShell {
             model: frame.services.newNotesViewModel(this)
             Connections {
                 target: notes.model
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
+        }
+    }
+    Component {
+        id: supportPage
+        SupportPage {
+            id: support
+            property string pageKey
+            model: frame.services.newSupportPageViewModel(this)
+            Connections {
+                target: support.model
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
+        }
+    }
+    Component {
+        id: newTicketPage
+        NewTicketPage {
+            id: newTicket
+            property string pageKey
+            model: frame.services.newNewTicketViewModel(this)
+            Connections {
+                target: newTicket.model
+                function onNavigateRequested(location) { frame.router.go(location) }
+            }
+        }
+    }
+    Component {
+        id: ticketPage
+        TicketDetailPage {
+            id: ticket
+            property string pageKey
+            model: frame.services.newTicketConversationViewModel(this, frame.router.ticketId)
+            Connections {
+                target: ticket.model
                 function onNavigateRequested(location) { frame.router.go(location) }
             }
         }

@@ -24,6 +24,9 @@
 #include "shell/StudentShellModel.h"
 #include "shell/UnreadTicketsPoller.h"
 #include "stats/StatsViewModel.h"
+#include "support/NewTicketViewModel.h"
+#include "support/SupportPageViewModel.h"
+#include "support/TicketConversationViewModel.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -110,6 +113,21 @@ BookmarksViewModel *AppServices::newBookmarksViewModel(QObject *page)
 NotesViewModel *AppServices::newNotesViewModel(QObject *page)
 {
     return new NotesViewModel(m_container.repository(), page);
+}
+
+SupportPageViewModel *AppServices::newSupportPageViewModel(QObject *page)
+{
+    return new SupportPageViewModel(m_container.repository(), *m_resources, std::chrono::seconds(12), page);
+}
+
+NewTicketViewModel *AppServices::newNewTicketViewModel(QObject *page)
+{
+    return new NewTicketViewModel(m_container.repository(), *m_resources, *m_unreadTickets, page);
+}
+
+TicketConversationViewModel *AppServices::newTicketConversationViewModel(QObject *page, qint64 ticketId)
+{
+    return new TicketConversationViewModel(m_container.repository(), *m_unreadTickets, ticketId, page);
 }
 
 QObject *AppServices::newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs)

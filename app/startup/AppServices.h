@@ -13,6 +13,9 @@
 #include "pdf/CoursePdfViewerViewModel.h"
 #include "startup/AppExport.h"
 #include "stats/StatsViewModel.h"
+#include "support/NewTicketViewModel.h"
+#include "support/SupportPageViewModel.h"
+#include "support/TicketConversationViewModel.h"
 
 #include <QObject>
 #include <QVariant>
@@ -82,6 +85,9 @@ public:
     Q_INVOKABLE lms::MyCoursesViewModel *newMyCoursesViewModel(QObject *page);
     Q_INVOKABLE lms::BookmarksViewModel *newBookmarksViewModel(QObject *page);
     Q_INVOKABLE lms::NotesViewModel *newNotesViewModel(QObject *page);
+    Q_INVOKABLE lms::SupportPageViewModel *newSupportPageViewModel(QObject *page);
+    Q_INVOKABLE lms::NewTicketViewModel *newNewTicketViewModel(QObject *page);
+    Q_INVOKABLE lms::TicketConversationViewModel *newTicketConversationViewModel(QObject *page, qint64 ticketId);
     // The player page's model (a SecurePlayerPageModel) for the inputs the course page sends:
     // lesson, course, user, and optionally nextLesson and seekSeconds.
     Q_INVOKABLE QObject *newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs);

@@ -128,6 +128,16 @@ TEST_F(DevServerSupport, VoiceReplyIsStoredAndServedBack)
         = client.send("GET", QStringLiteral("/api/tickets/%1/messages/%2/voice").arg(id).arg(last["id"].get<qint64>()));
     EXPECT_EQ(back.body, clip);
 
+    // Without a caption the clip is kept with an empty body.
+    const Reply bare = client.sendMultipart(
+        path,
+        {{QStringLiteral("voice"), clip, QStringLiteral("note.wav")}, {QStringLiteral("duration_ms"), "900", {}}});
+    ASSERT_EQ(bare.status, 201) << bare.body.toStdString();
+    const Json bareMessage
+        = client.send("GET", QStringLiteral("/api/tickets/%1").arg(id)).json()["data"]["messages"].back();
+    EXPECT_EQ(bareMessage["kind"], "voice");
+    EXPECT_EQ(bareMessage["body"], "");
+
     struct Case {
         const char *name;
         QList<MultipartField> fields;

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "startup/AppExport.h"
+#include "support/ContactActions.h"
+#include "support/TicketListModel.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <optional>
+
+namespace lms {
+
+class LmsRepository;
+class PageResources;
+
+// One filter chip of the ticket box.
+struct TicketFilterOption {
+    Q_GADGET
+    QML_VALUE_TYPE(ticketFilterOption)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString label MEMBER label)
+
+public:
+    QString key;
+    QString label;
+    bool operator==(const TicketFilterOption &) const = default;
+};
+
+// The ticket box: the contact card, the filters and the student's tickets, fetched again every
+// 12 seconds while the page is shown. A failed fetch stays on screen and stops the refreshing
+// until the box is opened again or another filter is chosen.
+class LMS_APP_EXPORT SupportPageViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application for the ticket box")
+
+    Q_PROPERTY(lms::ContactActions *contact READ contact CONSTANT)
+    Q_PROPERTY(bool contactLoading READ contactLoading NOTIFY contactChanged)
+    Q_PROPERTY(QString contactError READ contactError NOTIFY contactChanged)
+    Q_PROPERTY(QVariantList filters READ filters CONSTANT)
+    Q_PROPERTY(QString selectedFilter READ selectedFilter NOTIFY ticketsChanged)
+    Q_PROPERTY(lms::TicketListModel *tickets READ tickets CONSTANT)
+    Q_PROPERTY(bool ticketsLoading READ ticketsLoading NOTIFY ticketsChanged)
+    Q_PROPERTY(QString ticketsError READ ticketsError NOTIFY ticketsChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY ticketsChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+
+public:
+    SupportPageViewModel(LmsRepository &repository, PageResources &resources,
+                         std::chrono::milliseconds refreshInterval = std::chrono::seconds(12),
+                         QObject *parent = nullptr);
+
+    [[nodiscard]] ContactActions *contact() { return &m_contact; }
+    [[nodiscard]] bool contactLoading() const { return m_contactLoading; }
+    [[nodiscard]] QString contactError() const { return m_contactError.value_or(QString()); }
+    [[nodiscard]] static QVariantList filters();
+    [[nodiscard]] QString selectedFilter() const { return m_filter; }
+    [[nodiscard]] TicketListModel *tickets() { return &m_tickets; }
+    [[nodiscard]] bool ticketsLoading() const { return m_ticketsLoading; }
+    [[nodiscard]] QString ticketsError() const { return m_ticketsError.value_or(QString()); }
+    [[nodiscard]] bool empty() const { return !m_ticketsLoading && !m_ticketsError && m_tickets.rowCount() == 0; }
+    [[nodiscard]] bool active() const { return m_active; }
+    // Whether the next refresh is scheduled.
+    [[nodiscard]] bool refreshing() const { return m_timer.isActive(); }
+
+    // The page is on screen (true) or hidden (false): refreshing runs only while it is shown.
+    void setActive(bool active);
+    Q_INVOKABLE void selectFilter(const QString &key);
+    Q_INVOKABLE void openTicket(qint64 ticketId);
+    Q_INVOKABLE void newTicket();
+    // Fetches the list now and starts the 12 seconds again.
+    Q_INVOKABLE void reload();
+
+signals:
+    void contactChanged();
+    void ticketsChanged();
+    void activeChanged();
+    void navigateRequested(const QString &location);
+
+private:
+    QCoro::Task<void> loadContact();
+    QCoro::Task<void> fetchTickets(quint64 generation);
+
+    LmsRepository &m_repository;
+    ContactActions m_contact;
+    bool m_contactLoading = true;
+    std::optional<QString> m_contactError;
+    QString m_filter = QStringLiteral("active");
+    TicketListModel m_tickets;
+    bool m_ticketsLoading = true;
+    std::optional<QString> m_ticketsError;
+    bool m_active = true;
+    QTimer m_timer;
+    // An answer for an earlier filter, or one that arrives after the page was hidden, is dropped.
+    quint64 m_generation = 0;
+};
+
+} // namespace lms

@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Tarnik.Ui
+
+// A filter of the ticket box; the selected one is filled and reads as checked.
+AbstractButton {
+    id: chip
+    property bool selected: false
+
+    objectName: "ticketFilter"
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    implicitWidth: label.implicitWidth + 32
+    implicitHeight: 36
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: chip.clicked()
+    Keys.onReturnPressed: chip.clicked()
+    Keys.onEnterPressed: chip.clicked()
+    Keys.onSpacePressed: chip.clicked()
+
+    background: Rectangle {
+        radius: height / 2
+        color: chip.selected ? LmsTheme.primary : (chip.hovered ? "#F3F5F8" : "white")
+        border.width: chip.visualFocus ? 2 : 1
+        border.color: chip.visualFocus ? LmsTheme.primaryContainerForeground : (chip.selected ? LmsTheme.primary : "#D7DCE5")
+    }
+    contentItem: Text {
+        id: label
+        text: chip.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.family: LmsTheme.fontFamily
+        font.pixelSize: 13
+        font.weight: Font.Bold
+        color: chip.selected ? "white" : LmsTheme.text
+    }
+}

@@ -1,0 +1,56 @@
+#include "support/TicketListModel.h"
+
+#include "support/SupportTexts.h"
+
+namespace lms {
+
+int TicketListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_tickets.size());
+}
+
+QVariant TicketListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_tickets.size()) {
+        return {};
+    }
+    const SupportTicket &ticket = m_tickets.at(index.row());
+    switch (role) {
+    case TicketIdRole:
+        return ticket.id;
+    case SubjectRole:
+        return ticket.subject;
+    case StatusLabelRole:
+        return TicketStatus::label(ticket.status);
+    case StatusColorRole:
+        return TicketStatus::color(ticket.status);
+    case UnreadRole:
+        return ticket.isUnread;
+    case MetaLineRole:
+        return SupportTexts::metaLine(ticket);
+    case AccessibleNameRole:
+        return QStringLiteral("تیکت %1، %2").arg(ticket.subject, SupportTexts::metaLine(ticket));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TicketListModel::roleNames() const
+{
+    return {{TicketIdRole, "ticketId"},
+            {SubjectRole, "subject"},
+            {StatusLabelRole, "statusLabel"},
+            {StatusColorRole, "statusColor"},
+            {UnreadRole, "unread"},
+            {MetaLineRole, "metaLine"},
+            {AccessibleNameRole, "accessibleName"}};
+}
+
+void TicketListModel::show(QList<SupportTicket> tickets)
+{
+    beginResetModel();
+    m_tickets = std::move(tickets);
+    endResetModel();
+}
+
+} // namespace lms
