@@ -282,7 +282,8 @@ void registerSupportRoutes(Router &router, ServerContext &context)
     router.add("POST", QStringLiteral("/api/tickets/{id}/status"), Access::SessionSigned, [&](Request &request) {
         Fields fields(request.jsonObject());
         const QString status = fields.requiredText("status", 1, 16);
-        if (!fields.hasErrors() && status != QLatin1String("open") && status != QLatin1String("closed")) {
+        if (!fields.hasErrors() && status != QLatin1String("open") && status != QLatin1String("closed")
+            && status != QLatin1String("archived")) {
             fields.fail("status", QStringLiteral("validation.in"));
         }
         fields.check();

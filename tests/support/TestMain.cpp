@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -40,6 +41,13 @@ int main(int argc, char **argv)
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CACHE_HOME");
+    // A temporary folder of this process's own: tests that look at what was left in it do not see
+    // the files of suites running beside them.
+    const QString temp = g_home + QStringLiteral("/tmp");
+    if (!QDir().mkpath(temp)) {
+        return 2;
+    }
+    qputenv("TMPDIR", temp.toLocal8Bit());
 
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QCoreApplication> app;

@@ -207,11 +207,14 @@ TEST_F(TicketsEndToEnd, ATicketWithACourseIsAnsweredClosedAndReopened)
     EXPECT_TRUE(ticket->canAnswer());
     EXPECT_EQ(ticket->messages()->rowCount(), 2);
 
-    // The server here does not archive: the refusal shows as one sentence and nothing changes.
+    // Archived, the ticket takes no reply, and it comes back to open like a closed one.
     ticket->archiveTicket();
-    ASSERT_TRUE(test::waitUntil([&] { return !ticket->busy() && !ticket->errorText().isEmpty(); }));
-    EXPECT_EQ(ticket->status(), QStringLiteral("open"));
-    EXPECT_EQ(ticket->composerText(), QStringLiteral("پیام بعد از بستن"));
+    ASSERT_TRUE(test::waitUntil([&] { return ticket->status() == QLatin1String("archived") && !ticket->busy(); }));
+    EXPECT_FALSE(ticket->canAnswer());
+    EXPECT_EQ(ticket->statusLabel(), QStringLiteral("بایگانی"));
+    ticket->reopenTicket();
+    ASSERT_TRUE(test::waitUntil([&] { return ticket->status() == QLatin1String("open") && !ticket->busy(); }));
+    EXPECT_TRUE(ticket->errorText().isEmpty());
 }
 
 TEST_F(TicketsEndToEnd, ReadingAConversationClearsItsUnreadMark)
