@@ -57,7 +57,8 @@ struct Rule {
 
 QList<Rule> rules()
 {
-    const QString letter = QStringLiteral("\\p{Arabic}");
+    // A letter of the Arabic script: its punctuation (the comma ، among it) ends a word.
+    const QString letter = QStringLiteral("(?:(?=\\p{Arabic})\\p{L})");
     const QString joining = QStringLiteral("[بپتثجچحخسشصضطظعغفقکگلمنهیئ]");
     return {
         {"plural ها joined to a word",
@@ -101,14 +102,23 @@ TEST(PersianText, TheRulesCatchTheUsualMisspellings)
         bool flagged;
     };
     const QList<Case> cases{
-        {QStringLiteral("دورههای من"), true},    {QStringLiteral("دوره") + z + QStringLiteral("های من"), false},
-        {QStringLiteral("فایلهای PDF"), true},   {QStringLiteral("روزهای پیاپی"), false},
-        {QStringLiteral("میتوانید"), true},      {QStringLiteral("می") + z + QStringLiteral("توانید"), false},
-        {QStringLiteral("نخریدهام"), true},      {QStringLiteral("خریده") + z + QStringLiteral("ام"), false},
-        {QStringLiteral("تکمیلشده"), true},      {QStringLiteral("ثبت نشده است"), false},
-        {QStringLiteral("میانگین زمان"), false}, {QStringLiteral("تنها راه"), false},
-        {QStringLiteral("الهام"), false},        {QStringLiteral("منتشرنشده"), false},
-        {QStringLiteral("تکمیلنشده"), true},     {QStringLiteral("نشده"), false},
+        {QStringLiteral("دورههای من"), true},
+        {QStringLiteral("در دورهها، فصل"), true},
+        {QStringLiteral("دوره") + z + QStringLiteral("های من"), false},
+        {QStringLiteral("فایلهای PDF"), true},
+        {QStringLiteral("روزهای پیاپی"), false},
+        {QStringLiteral("میتوانید"), true},
+        {QStringLiteral("می") + z + QStringLiteral("توانید"), false},
+        {QStringLiteral("نخریدهام"), true},
+        {QStringLiteral("خریده") + z + QStringLiteral("ام"), false},
+        {QStringLiteral("تکمیلشده"), true},
+        {QStringLiteral("ثبت نشده است"), false},
+        {QStringLiteral("میانگین زمان"), false},
+        {QStringLiteral("تنها راه"), false},
+        {QStringLiteral("الهام"), false},
+        {QStringLiteral("منتشرنشده"), false},
+        {QStringLiteral("تکمیلنشده"), true},
+        {QStringLiteral("نشده"), false},
     };
     const QList<Rule> all = rules();
     for (const Case &c : cases) {

@@ -246,7 +246,7 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 44
                         enabled: shell.searchEnabled
-                        placeholderText: "جستجو در دورهها، فصل‌ها و جلسات…"
+                        placeholderText: "جستجو در دوره‌ها، فصل‌ها و جلسات…"
                         Accessible.name: "جستجو"
                         font: LmsTheme.bodyMedium
                         color: LmsTheme.text
