@@ -3,6 +3,7 @@
 #include "routing/AppRouter.h"
 #include "startup/AppServices.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -99,6 +100,45 @@ QQuickItem *PageWindowTest::itemNamed(QQuickItem *item, const QString &name)
         }
     }
     return nullptr;
+}
+
+namespace {
+
+void collectNamed(QQuickItem *item, const QString &objectName, QList<QQuickItem *> &items)
+{
+    if (!item->isVisible()) {
+        return;
+    }
+    if (item->objectName() == objectName) {
+        items << item;
+    }
+    for (QQuickItem *child : item->childItems()) {
+        collectNamed(child, objectName, items);
+    }
+}
+
+} // namespace
+
+QList<QQuickItem *> PageWindowTest::itemsNamed(const QString &objectName)
+{
+    QList<QQuickItem *> items;
+    collectNamed(window->contentItem(), objectName, items);
+    return items;
+}
+
+QString PageWindowTest::accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+QStringList PageWindowTest::accessibleNames(const QString &objectName)
+{
+    QStringList names;
+    for (QQuickItem *item : itemsNamed(objectName)) {
+        names << accessibleName(item);
+    }
+    return names;
 }
 
 } // namespace lms::test

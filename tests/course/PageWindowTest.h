@@ -35,6 +35,13 @@ protected:
     // The texts of every visible Text item under `item`.
     static QStringList visibleTexts(QQuickItem *item);
     static QQuickItem *itemNamed(QQuickItem *item, const QString &name);
+    // The window's visible texts, open menus and dialogs included.
+    QStringList texts() { return visibleTexts(window->contentItem()); }
+    // The visible items named `objectName`, in item order.
+    QList<QQuickItem *> itemsNamed(const QString &objectName);
+    // What a screen reader reads for `item`, and for each item named `objectName`.
+    static QString accessibleName(QQuickItem *item);
+    QStringList accessibleNames(const QString &objectName);
 
     std::unique_ptr<AppRouter> router;
     std::unique_ptr<AppServices> services;

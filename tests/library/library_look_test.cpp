@@ -80,7 +80,6 @@ protected:
         QTest::qWait(200);
         return model;
     }
-    QStringList texts() { return visibleTexts(window->contentItem()); }
     // Tab until the focused item's accessible name starts with `name`.
     QQuickItem *tabTo(const QString &name, int limit = 20)
     {
@@ -88,43 +87,11 @@ protected:
         for (int i = 0; i < limit; ++i) {
             QTest::keyClick(window.get(), Qt::Key_Tab);
             QQuickItem *focused = window->activeFocusItem();
-            QAccessibleInterface *iface = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
-            if (iface && iface->text(QAccessible::Name).startsWith(name)) {
+            if (focused != nullptr && accessibleName(focused).startsWith(name)) {
                 return focused;
             }
         }
         return nullptr;
-    }
-
-    // The accessible names of the items named `objectName`, in item order.
-    QStringList accessibleNames(const QString &objectName)
-    {
-        QStringList names;
-        for (QQuickItem *item : itemsNamed(objectName)) {
-            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-            names << (iface ? iface->text(QAccessible::Name) : QString());
-        }
-        return names;
-    }
-    QList<QQuickItem *> itemsNamed(const QString &objectName)
-    {
-        QList<QQuickItem *> items;
-        collect(window->contentItem(), objectName, items);
-        return items;
-    }
-
-private:
-    static void collect(QQuickItem *item, const QString &objectName, QList<QQuickItem *> &items)
-    {
-        if (!item->isVisible()) {
-            return;
-        }
-        if (item->objectName() == objectName) {
-            items << item;
-        }
-        for (QQuickItem *child : item->childItems()) {
-            collect(child, objectName, items);
-        }
     }
 };
 

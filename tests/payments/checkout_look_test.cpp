@@ -59,7 +59,6 @@ protected:
         QTest::qWait(300);
         return page;
     }
-    QStringList texts() { return visibleTexts(window->contentItem()); }
 };
 
 } // namespace

@@ -70,13 +70,6 @@ protected:
         }
         return QTest::qWaitForWindowExposed(window.get());
     }
-    QStringList texts() { return visibleTexts(window->contentItem()); }
-    QList<QQuickItem *> itemsNamed(const QString &objectName)
-    {
-        QList<QQuickItem *> items;
-        collect(window->contentItem(), objectName, items);
-        return items;
-    }
     // Types Persian text into the focused field, one character at a time as a keyboard would.
     void typeText(const QString &text)
     {
@@ -86,11 +79,6 @@ protected:
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(window.get(), &release);
         }
-    }
-    static QString nameOf(QQuickItem *item)
-    {
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-        return iface ? iface->text(QAccessible::Name) : QString();
     }
     static bool checked(QQuickItem *item)
     {
@@ -103,20 +91,6 @@ protected:
         ASSERT_NE(iface, nullptr);
         ASSERT_NE(iface->actionInterface(), nullptr);
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    }
-
-private:
-    static void collect(QQuickItem *item, const QString &objectName, QList<QQuickItem *> &items)
-    {
-        if (!item->isVisible()) {
-            return;
-        }
-        if (item->objectName() == objectName) {
-            items << item;
-        }
-        for (QQuickItem *child : item->childItems()) {
-            collect(child, objectName, items);
-        }
     }
 };
 
@@ -143,7 +117,7 @@ TEST_F(SupportPagesLook, TheBoxWithItsContactCardFiltersAndTickets)
     EXPECT_EQ(itemsNamed(QStringLiteral("unreadDot")).size(), 1);
     QStringList contactNames;
     for (QQuickItem *button : itemsNamed(QStringLiteral("contactButton"))) {
-        contactNames << nameOf(button);
+        contactNames << accessibleName(button);
     }
     EXPECT_EQ(contactNames,
               (QStringList{QStringLiteral("تلگرام (tarnik_support)"), QStringLiteral("واتساپ (+989120000001)"),
@@ -155,8 +129,8 @@ TEST_F(SupportPagesLook, TheBoxWithItsContactCardFiltersAndTickets)
     EXPECT_FALSE(checked(filters[1]));
     const QList<QQuickItem *> cards = itemsNamed(QStringLiteral("ticketCard"));
     ASSERT_EQ(cards.size(), 1);
-    EXPECT_TRUE(nameOf(cards[0]).startsWith(QStringLiteral("تیکت ") + kSeededAnswered))
-        << nameOf(cards[0]).toStdString();
+    EXPECT_TRUE(accessibleName(cards[0]).startsWith(QStringLiteral("تیکت ") + kSeededAnswered))
+        << accessibleName(cards[0]).toStdString();
     save(QStringLiteral("support-box"));
 
     // A screen reader's press on "closed" selects it and the closed ticket shows.
@@ -224,10 +198,10 @@ TEST_F(SupportPagesLook, TheNewTicketFormFromTheKeyboard)
     ASSERT_NE(chooser, nullptr);
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(chooser->property("displayText").toString(), QStringLiteral("عمومی"));
-    EXPECT_EQ(nameOf(chooser), QStringLiteral("دوره: عمومی"));
+    EXPECT_EQ(accessibleName(chooser), QStringLiteral("دوره: عمومی"));
     QQuickItem *subject = itemNamed(window->contentItem(), QStringLiteral("subjectField"));
     ASSERT_NE(subject, nullptr);
-    EXPECT_EQ(nameOf(subject), QStringLiteral("موضوع"));
+    EXPECT_EQ(accessibleName(subject), QStringLiteral("موضوع"));
     window->requestActivate();
     subject->forceActiveFocus();
     typeText(QStringLiteral("گواهی پایان دوره"));
@@ -288,7 +262,7 @@ TEST_F(SupportPagesLook, AConversationSendsWithCtrlEnterAndKeepsTheNewestInView)
     EXPECT_EQ(itemsNamed(QStringLiteral("voicePlayerBar")).size(), 1);
     const QList<QQuickItem *> recorders = itemsNamed(QStringLiteral("voiceRecordButton"));
     ASSERT_EQ(recorders.size(), 1);
-    EXPECT_EQ(nameOf(recorders.first()), QStringLiteral("ضبط پیام صوتی"));
+    EXPECT_EQ(accessibleName(recorders.first()), QStringLiteral("ضبط پیام صوتی"));
     save(QStringLiteral("support-conversation"));
 
     // Enter makes a new line and sends nothing; Ctrl+Enter sends.
@@ -296,7 +270,7 @@ TEST_F(SupportPagesLook, AConversationSendsWithCtrlEnterAndKeepsTheNewestInView)
     ASSERT_NE(composer, nullptr);
     QQuickItem *area = composer->property("textArea").value<QQuickItem *>();
     ASSERT_NE(area, nullptr);
-    EXPECT_EQ(nameOf(area), QStringLiteral("متن پاسخ به تیکت ") + kSeededAnswered);
+    EXPECT_EQ(accessibleName(area), QStringLiteral("متن پاسخ به تیکت ") + kSeededAnswered);
     window->requestActivate();
     area->forceActiveFocus();
     typeText(QStringLiteral("درست شد"));
