@@ -19,6 +19,7 @@
 #include "services/DialogFilePicker.h"
 #include "services/SystemDisplayKeepAwake.h"
 #include "session/AppContainer.h"
+#include "session/SessionNotifier.h"
 #include "settings/SettingsViewModel.h"
 #include "shell/ShellState.h"
 #include "shell/StudentShellModel.h"
@@ -71,6 +72,16 @@ AppServices::AppServices(AppContainer &container, AppRouter &router, QObject *pa
       m_resources(new PageResources(container.repository(), this))
 {
     m_playerParts.engine = [] { return std::make_unique<MpvEngine>(); };
+    // Once the server confirms a session kept offline, the lists shown from the cache are fetched again.
+    SessionNotifier &session = container.session();
+    connect(&session, &SessionNotifier::stateChanged, this, [this, &session, wasOffline = false]() mutable {
+        const bool offline = session.state().offline.has_value();
+        if (wasOffline && !offline && session.state().signedIn()) {
+            m_resources->invalidateCatalog();
+            m_resources->invalidateMyCourses();
+        }
+        wasOffline = offline;
+    });
 }
 
 AppServices::~AppServices() = default;

@@ -64,15 +64,26 @@ TEST_F(OfflineStartTest, TheLastSessionOpensFromTheCacheUntilTheServerAnswers)
     EXPECT_TRUE(catalog->errorText().isEmpty()) << catalog->errorText().toStdString();
     EXPECT_GT(catalog->courses()->rowCount(), 0);
 
-    // The server is back: the student's refresh reaches it, and that answer confirms the session.
+    // The server is back: the retry confirms the session, and the cached list is fetched again.
     ASSERT_TRUE(server->restart()) << server->startError().toStdString();
-    mine->refresh();
+    shell->retryConnection();
     ASSERT_TRUE(test::waitUntil([&] { return !state.offline.has_value(); }));
     EXPECT_TRUE(state.signedIn());
     EXPECT_TRUE(shell->offlineNotice().isEmpty());
-    ASSERT_TRUE(test::waitUntil([&] { return !mine->loading(); }));
-    EXPECT_FALSE(mine->fromCache());
+    ASSERT_TRUE(test::waitUntil([&] { return !mine->fromCache() && !mine->refreshing(); }));
     EXPECT_EQ(mine->courses()->rowCount(), owned);
+
+    // Any answer of the server confirms too: here the student's own refresh after a new offline start.
+    mine.reset();
+    catalog.reset();
+    shell.reset();
+    server->stop();
+    startAgain();
+    ASSERT_TRUE(container->session().state().offline.has_value());
+    ASSERT_TRUE(server->restart()) << server->startError().toStdString();
+    auto again = loaded(services->newMyCoursesViewModel(nullptr));
+    again->refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return !container->session().state().offline.has_value(); }));
 }
 
 TEST_F(OfflineStartTest, AnUntrustedCertificateSaysSoAndTheRetryConfirmsOnceTrusted)
