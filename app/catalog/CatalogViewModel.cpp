@@ -5,14 +5,9 @@
 
 namespace lms {
 
-int CatalogCourseModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
 QVariant CatalogCourseModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size()) {
+    if (!holds(index)) {
         return {};
     }
     const Course &course = courseAt(index.row());
@@ -41,14 +36,6 @@ QHash<int, QByteArray> CatalogCourseModel::roleNames() const
     return {{CourseIdRole, "courseId"},      {TitleRole, "title"},       {MetaLineRole, "metaLine"},
             {PriceLabelRole, "priceLabel"},  {CoverUrlRole, "coverUrl"}, {OwnedRole, "owned"},
             {ButtonLabelRole, "buttonLabel"}};
-}
-
-void CatalogCourseModel::show(const QList<Course> &all, QList<qsizetype> rows)
-{
-    beginResetModel();
-    m_all = all;
-    m_rows = std::move(rows);
-    endResetModel();
 }
 
 CatalogViewModel::CatalogViewModel(CourseListResource &catalog, QObject *parent) : QObject(parent), m_catalog(&catalog)

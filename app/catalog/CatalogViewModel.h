@@ -3,6 +3,7 @@
 #include "records/CourseBrowse.h"
 #include "records/CourseSearchIndex.h"
 #include "resources/CourseListResource.h"
+#include "resources/CourseRowsModel.h"
 #include "startup/AppExport.h"
 
 #include <QAbstractListModel>
@@ -13,7 +14,7 @@
 namespace lms {
 
 // The cards of the catalogue: the courses that pass the filter and the search, in list order.
-class LMS_APP_EXPORT CatalogCourseModel : public QAbstractListModel {
+class LMS_APP_EXPORT CatalogCourseModel : public CourseRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the catalogue page")
@@ -29,19 +30,10 @@ public:
         ButtonLabelRole
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using CourseRowsModel::CourseRowsModel;
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-
-    // `rows` are positions in `all`.
-    void show(const QList<Course> &all, QList<qsizetype> rows);
-    [[nodiscard]] const Course &courseAt(int row) const { return m_all.at(m_rows.at(row)); }
-
-private:
-    QList<Course> m_all;
-    QList<qsizetype> m_rows;
 };
 
 // The catalogue page: every course as a card, narrowed by the filter chips and the shell's

@@ -5,14 +5,9 @@
 
 namespace lms {
 
-int MyCourseRowModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
-
 QVariant MyCourseRowModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size()) {
+    if (!holds(index)) {
         return {};
     }
     const Course &course = courseAt(index.row());
@@ -38,14 +33,6 @@ QHash<int, QByteArray> MyCourseRowModel::roleNames() const
 {
     return {{CourseIdRole, "courseId"}, {TitleRole, "title"}, {SubtitleRole, "subtitle"},
             {CoverUrlRole, "coverUrl"}, {OwnedRole, "owned"}, {PercentRole, "percent"}};
-}
-
-void MyCourseRowModel::show(const QList<Course> &all, QList<qsizetype> rows)
-{
-    beginResetModel();
-    m_all = all;
-    m_rows = std::move(rows);
-    endResetModel();
 }
 
 MyCoursesViewModel::MyCoursesViewModel(CourseListResource &myCourses, QObject *parent)

@@ -3,6 +3,7 @@
 #include "records/CourseBrowse.h"
 #include "records/CourseSearchIndex.h"
 #include "resources/CourseListResource.h"
+#include "resources/CourseRowsModel.h"
 #include "startup/AppExport.h"
 
 #include <QAbstractListModel>
@@ -15,7 +16,7 @@
 namespace lms {
 
 // The rows of my courses: the owned courses that pass the filter and the search, in list order.
-class LMS_APP_EXPORT MyCourseRowModel : public QAbstractListModel {
+class LMS_APP_EXPORT MyCourseRowModel : public CourseRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the my-courses page")
@@ -23,19 +24,10 @@ class LMS_APP_EXPORT MyCourseRowModel : public QAbstractListModel {
 public:
     enum Role { CourseIdRole = Qt::UserRole + 1, TitleRole, SubtitleRole, CoverUrlRole, OwnedRole, PercentRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using CourseRowsModel::CourseRowsModel;
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-
-    // `rows` are positions in `all`.
-    void show(const QList<Course> &all, QList<qsizetype> rows);
-    [[nodiscard]] const Course &courseAt(int row) const { return m_all.at(m_rows.at(row)); }
-
-private:
-    QList<Course> m_all;
-    QList<qsizetype> m_rows;
 };
 
 // The my-courses page: the run-long list of owned courses (the cached one at once, then the

@@ -97,32 +97,21 @@ Item {
             icon: "receipt"
             message: PaymentText.empty
         }
-        ListView {
+        PullRefreshListView {
             id: list
             objectName: "paymentsList"
             anchors.fill: parent
             visible: page.model.hasList && !page.model.empty
             model: page.model.purchases
             spacing: 12
-            clip: true
-            boundsBehavior: Flickable.DragAndOvershootBounds
             keyNavigationEnabled: false
             // Every card exists, so Tab reaches the buttons of cards out of view too.
             cacheBuffer: 100000
             activeFocusOnTab: false
-            ScrollBar.vertical: ScrollBar { }
-
-            // A pull well past the top, let go, refreshes.
-            property bool pulled: false
-            onVerticalOvershootChanged: {
-                if (verticalOvershoot < -72)
-                    pulled = true
-            }
-            onMovementEnded: {
-                if (pulled && !page.model.refreshing)
-                    page.model.refresh()
-                pulled = false
-            }
+            // The toolbar has the spinner of a refresh.
+            showsSpinner: false
+            refreshing: page.model.refreshing
+            onRefreshRequested: page.model.refresh()
 
             header: Text {
                 width: list.width

@@ -73,14 +73,9 @@ AppServices::AppServices(AppContainer &container, AppRouter &router, QObject *pa
 {
     m_playerParts.engine = [] { return std::make_unique<MpvEngine>(); };
     // Once the server confirms a session kept offline, the lists shown from the cache are fetched again.
-    SessionNotifier &session = container.session();
-    connect(&session, &SessionNotifier::stateChanged, this, [this, &session, wasOffline = false]() mutable {
-        const bool offline = session.state().offline.has_value();
-        if (wasOffline && !offline && session.state().signedIn()) {
-            m_resources->invalidateCatalog();
-            m_resources->invalidateMyCourses();
-        }
-        wasOffline = offline;
+    connect(&container.session(), &SessionNotifier::offlineSessionConfirmed, this, [this] {
+        m_resources->invalidateCatalog();
+        m_resources->invalidateMyCourses();
     });
 }
 

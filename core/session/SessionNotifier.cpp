@@ -175,6 +175,7 @@ QCoro::Task<void> SessionNotifier::confirmSession()
         online.token = co_await m_container.tokenStore().readToken();
         setState(online);
         SessionActivity::ping();
+        emit offlineSessionConfirmed();
         co_await rememberUser(*confirmed);
     } else if (refused) {
         co_await m_container.tokenStore().clearToken();

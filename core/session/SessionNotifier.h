@@ -43,6 +43,8 @@ signals:
     void stateChanged();
     // The start-up restore is over: a sign-in after this one is the student's own.
     void restoreFinished();
+    // The server confirmed a session kept offline: what pages showed from the cache is stale.
+    void offlineSessionConfirmed();
 
 private:
     QCoro::Task<void> restore();

@@ -6,6 +6,8 @@ import QtQuick.Controls.Basic
 ListView {
     id: root
     property bool refreshing: false
+    // Off where the page shows its refresh elsewhere.
+    property bool showsSpinner: true
     signal refreshRequested()
 
     property bool _pulled: false
@@ -30,6 +32,6 @@ ListView {
         z: 2
         size: 22
         strokeWidth: 2
-        visible: root.refreshing || root.verticalOvershoot < -24
+        visible: root.showsSpinner && (root.refreshing || root.verticalOvershoot < -24)
     }
 }
