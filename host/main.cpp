@@ -1,5 +1,5 @@
+#include "application/Application.h"
 #include "lms/BuildConfig.h"
-#include "startup/Application.h"
 
 #include <QGuiApplication>
 

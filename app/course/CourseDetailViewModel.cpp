@@ -13,7 +13,6 @@
 #include "storage/JsonCacheStore.h"
 #include "support/ContactActions.h"
 
-#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -23,17 +22,11 @@ Q_LOGGING_CATEGORY(lcCoursePage, "lms.course")
 
 namespace {
 
-QVariantMap toVariantMap(const Json &json)
-{
-    const std::string text = json.dump();
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).toVariant().toMap();
-}
-
 QVariantMap lessonRow(const Lesson &lesson, const Course &course, bool descriptionOpen)
 {
     const bool playable = lesson.isPlayable();
     const bool completed = lesson.isCompleted;
-    return {
+    QVariantMap row{
         {QStringLiteral("id"), lesson.id},
         {QStringLiteral("title"), lesson.title},
         {QStringLiteral("sortOrder"), lesson.sortOrder},
@@ -48,8 +41,10 @@ QVariantMap lessonRow(const Lesson &lesson, const Course &course, bool descripti
         {QStringLiteral("bookmarked"), course.bookmarkedLessonIds.contains(lesson.id)},
         {QStringLiteral("description"), lesson.description.trimmed()},
         {QStringLiteral("descriptionOpen"), descriptionOpen},
-        {QStringLiteral("record"), toVariantMap(lesson.toJson())},
     };
+    // The trailing mark and its percent, ready to show.
+    row.insert(UiKitText::lessonMarkMap(lesson, playable));
+    return row;
 }
 
 } // namespace
@@ -65,9 +60,9 @@ CourseDetailViewModel::CourseDetailViewModel(AppContainer &container, PageResour
     reload();
 }
 
-QVariantMap CourseDetailViewModel::courseMap() const
+QVariantMap CourseDetailViewModel::progressSummary() const
 {
-    return m_course ? toVariantMap(m_course->toJson()) : QVariantMap();
+    return m_course ? UiKitText::summaryMap(*m_course) : QVariantMap();
 }
 
 QString CourseDetailViewModel::metaLine() const
@@ -261,30 +256,23 @@ void CourseDetailViewModel::tryAutoOpen()
     QTimer::singleShot(0, this, [this, lesson = *lesson, seek] { openPlayer(lesson, seek); });
 }
 
-std::optional<QVariantMap> CourseDetailViewModel::playerInputs(const Lesson &lesson,
-                                                               std::optional<qint64> seekSeconds) const
+std::optional<PlayerPageInputs> CourseDetailViewModel::playerInputs(const Lesson &lesson,
+                                                                    std::optional<qint64> seekSeconds) const
 {
     const SessionState &session = m_container.session().state();
     if (!m_course || !session.user) {
         return std::nullopt;
     }
-    QVariantMap inputs{
-        {QStringLiteral("lessonId"), lesson.id},
-        {QStringLiteral("courseId"), m_course->id},
-        {QStringLiteral("lesson"), toVariantMap(lesson.toJson())},
-        {QStringLiteral("course"), toVariantMap(m_course->toJson())},
-        {QStringLiteral("user"),
-         QVariantMap{{QStringLiteral("id"), session.user->id},
-                     {QStringLiteral("name"), session.user->name},
-                     {QStringLiteral("phone"), session.user->phone}}},
-    };
-    if (const std::optional<Lesson> next = m_course->nextLessonAfter(lesson)) {
-        inputs[QStringLiteral("nextLessonId")] = next->id;
-        inputs[QStringLiteral("nextLesson")] = toVariantMap(next->toJson());
+    PlayerPageInputs inputs;
+    inputs.lesson = lesson;
+    inputs.course = *m_course;
+    inputs.user = *session.user;
+    inputs.nextLesson = m_course->nextLessonAfter(lesson);
+    if (inputs.nextLesson) {
+        // The player moves on by itself; the callback only allows its completed banner.
+        inputs.onOpenNext = [] {};
     }
-    if (seekSeconds) {
-        inputs[QStringLiteral("seekSeconds")] = *seekSeconds;
-    }
+    inputs.seekSeconds = seekSeconds;
     return inputs;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "AppExport.h"
+#include "PlayerPageInputs.h"
 #include "records/Course.h"
 #include "records/PurchaseRecords.h"
-#include "startup/AppExport.h"
 #include "support/ContactActions.h"
 
 #include <QCoroTask>
@@ -34,7 +35,7 @@ class LMS_APP_EXPORT CourseDetailViewModel : public QObject {
     Q_PROPERTY(bool hasCourse READ hasCourse NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
-    Q_PROPERTY(QVariantMap course READ courseMap NOTIFY courseChanged)
+    Q_PROPERTY(QVariantMap progressSummary READ progressSummary NOTIFY courseChanged)
     Q_PROPERTY(QString title READ title NOTIFY courseChanged)
     Q_PROPERTY(QString description READ description NOTIFY courseChanged)
     Q_PROPERTY(QString metaLine READ metaLine NOTIFY courseChanged)
@@ -60,7 +61,7 @@ public:
     [[nodiscard]] bool loading() const { return !m_course && !m_loadError; }
     [[nodiscard]] QString loadError() const { return m_loadError.value_or(QString()); }
     [[nodiscard]] const std::optional<Course> &course() const { return m_course; }
-    [[nodiscard]] QVariantMap courseMap() const;
+    [[nodiscard]] QVariantMap progressSummary() const;
     [[nodiscard]] QString title() const { return m_course ? m_course->title : QString(); }
     [[nodiscard]] QString description() const { return m_course ? m_course->description : QString(); }
     [[nodiscard]] QString metaLine() const;
@@ -109,8 +110,8 @@ public:
     // The checkout's news that the server reports the course paid.
     QCoro::Task<void> afterPaidSuccess();
     // The player's inputs for `lesson`, or none when no course is shown or nobody is signed in.
-    [[nodiscard]] std::optional<QVariantMap> playerInputs(const Lesson &lesson,
-                                                          std::optional<qint64> seekSeconds) const;
+    [[nodiscard]] std::optional<PlayerPageInputs> playerInputs(const Lesson &lesson,
+                                                               std::optional<qint64> seekSeconds) const;
     void openPlayer(const Lesson &lesson, std::optional<qint64> seekSeconds = std::nullopt);
 
     // Checkout state written by the checkout.
@@ -127,7 +128,7 @@ signals:
     void courseChanged();
     void headingChanged();
     // {lessonId, courseId, lesson, course, nextLessonId?, nextLesson?, user, seekSeconds?}
-    void openPlayerRequested(const QVariantMap &inputs);
+    void openPlayerRequested(const lms::PlayerPageInputs &inputs);
     void navigateRequested(const QString &location);
     // After a paid purchase of a course now owned: ask whether to pick the instructor call.
     void callBookingPromptRequested(qint64 courseId);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "AppExport.h"
 #include "records/CourseBrowse.h"
 #include "records/CourseSearchIndex.h"
 #include "resources/CourseListResource.h"
 #include "resources/CourseRowsModel.h"
-#include "startup/AppExport.h"
 
 #include <QAbstractListModel>
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppExport.h"
 #include "records/LearningRecords.h"
-#include "startup/AppExport.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppExport.h"
 #include "records/PurchaseRecords.h"
-#include "startup/AppExport.h"
 
 #include <QObject>
 #include <QString>

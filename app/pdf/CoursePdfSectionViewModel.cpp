@@ -109,10 +109,7 @@ std::optional<CoursePdfDoc> CoursePdfSectionViewModel::documentById(qint64 docum
 void CoursePdfSectionViewModel::open(qint64 documentId)
 {
     if (const auto doc = documentById(documentId)) {
-        emit openViewerRequested({{QStringLiteral("courseId"), m_courseId},
-                                  {QStringLiteral("documentId"), doc->id},
-                                  {QStringLiteral("title"), doc->title},
-                                  {QStringLiteral("viewOnly"), doc->isProtected}});
+        emit openViewerRequested(PdfViewerInputs{m_courseId, doc->id, doc->title, doc->isProtected});
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "AppExport.h"
+#include "PdfViewerInputs.h"
 #include "records/LearningRecords.h"
-#include "startup/AppExport.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -57,7 +58,7 @@ public:
 signals:
     void changed();
     // {courseId, documentId, title, viewOnly}: the shell pushes the viewer.
-    void openViewerRequested(const QVariantMap &inputs);
+    void openViewerRequested(const lms::PdfViewerInputs &inputs);
     void snackRequested(const QString &message);
 
 private:

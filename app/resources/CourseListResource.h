@@ -1,8 +1,8 @@
 #pragma once
 
+#include "AppExport.h"
 #include "records/Course.h"
 #include "records/CourseSearchIndex.h"
-#include "startup/AppExport.h"
 #include "storage/CachedResult.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppExport.h"
 #include "records/Course.h"
-#include "startup/AppExport.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

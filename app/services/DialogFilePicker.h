@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppExport.h"
 #include "services/DesktopFilePicker.h"
-#include "startup/AppExport.h"
 
 #include <QObject>
 #include <QUrl>

@@ -2,8 +2,8 @@
 
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
-#include "routing/AppRouter.h"
 #include "services/DesktopFilePicker.h"
 #include "session/SessionNotifier.h"
 

@@ -1,7 +1,7 @@
 #include "shell/StudentShellModel.h"
 
 #include "async/Detached.h"
-#include "routing/AppRouter.h"
+#include "navigation/AppRouter.h"
 #include "routing/StudentNavigation.h"
 #include "session/SessionNotifier.h"
 #include "shell/ShellState.h"

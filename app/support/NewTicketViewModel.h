@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppExport.h"
 #include "resources/CourseListResource.h"
-#include "startup/AppExport.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/AppExport.h"
+#include "AppExport.h"
 #include "support/ContactActions.h"
 #include "support/TicketListModel.h"
 

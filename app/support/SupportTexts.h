@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppExport.h"
 #include "records/SupportRecords.h"
-#include "startup/AppExport.h"
 
 #include <QList>
 #include <QString>

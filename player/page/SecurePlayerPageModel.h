@@ -2,6 +2,7 @@
 
 #include "PlaybackEngine.h"
 #include "PlayerAwait.h"
+#include "PlayerPageInputs.h"
 #include "PlayerServer.h"
 #include "records/AccountRecords.h"
 #include "records/Course.h"
@@ -24,20 +25,6 @@
 namespace lms {
 
 class StreamProxyServer;
-
-// What the opener hands the player page; kept unchanged for the page's life.
-struct PlayerPageInputs {
-    Lesson lesson;
-    UserAccount user;
-    Course course;
-    std::optional<Lesson> nextLesson;
-    // Run after a completion was reported to the server.
-    std::function<void()> onCompleted;
-    // Given only when there is a next lesson; its presence allows the completed banner.
-    std::function<void()> onOpenNext;
-    // A start position chosen by the opener (a bookmark or a note): no resume question then.
-    std::optional<qint64> seekSeconds;
-};
 
 // The page's pauses, periods and limits, and the clocks it measures time with; tests shorten or
 // drive them.

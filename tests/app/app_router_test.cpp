@@ -1,6 +1,6 @@
 #include "PlatformFixture.h"
 #include "async/BlockingWait.h"
-#include "routing/AppRouter.h"
+#include "navigation/AppRouter.h"
 #include "session/SessionNotifier.h"
 
 #include <gtest/gtest.h>

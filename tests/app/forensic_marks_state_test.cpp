@@ -1,6 +1,6 @@
+#include "ForensicMarksState.h"
 #include "LeakColorCode.h"
 #include "SpinWait.h"
-#include "player/ForensicMarksState.h"
 
 #include <gtest/gtest.h>
 

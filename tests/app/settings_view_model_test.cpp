@@ -1,6 +1,6 @@
 #include "PlatformFixture.h"
 #include "async/BlockingWait.h"
-#include "routing/AppRouter.h"
+#include "navigation/AppRouter.h"
 #include "services/DesktopFilePicker.h"
 #include "session/SessionNotifier.h"
 #include "settings/SettingsViewModel.h"

@@ -1,5 +1,5 @@
 #include "PlaybackShutdown.h"
-#include "startup/Application.h"
+#include "application/Application.h"
 
 #include <gtest/gtest.h>
 

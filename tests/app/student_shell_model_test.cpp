@@ -1,7 +1,7 @@
 #include "PlatformFixture.h"
 #include "async/BlockingWait.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
-#include "routing/AppRouter.h"
 #include "session/SessionNotifier.h"
 #include "shell/ShellState.h"
 #include "shell/StudentShellModel.h"

@@ -1,5 +1,5 @@
 #include "PlaybackShutdown.h"
-#include "player/QuickWindowCloseGuard.h"
+#include "QuickWindowCloseGuard.h"
 
 #include <gtest/gtest.h>
 

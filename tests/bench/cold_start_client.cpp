@@ -1,6 +1,6 @@
 // The client exactly as the host starts it, printing the wall-clock time (ms since the epoch) of
 // its first frame and quitting. tests/bench/cold_start compares it with bare_qml_window.
-#include "startup/Application.h"
+#include "application/Application.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "PageWindowTest.h"
 
-#include "routing/AppRouter.h"
-#include "startup/AppServices.h"
+#include "application/AppServices.h"
+#include "navigation/AppRouter.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ClientAgainstServer.h"
-#include "routing/AppRouter.h"
-#include "startup/AppServices.h"
+#include "application/AppServices.h"
+#include "navigation/AppRouter.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

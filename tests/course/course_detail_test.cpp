@@ -130,13 +130,18 @@ TEST_F(CourseDetailTest, OpensTheLinkedLessonOnceAtItsStartPosition)
     CourseDetailViewModel page(*container, *resources, 1, lesson->id, 90);
     QSignalSpy player(&page, &CourseDetailViewModel::openPlayerRequested);
     ASSERT_TRUE(test::waitUntil([&] { return player.count() == 1; }));
-    const QVariantMap inputs = player.at(0).at(0).toMap();
-    EXPECT_EQ(inputs.value(QStringLiteral("lessonId")).toLongLong(), lesson->id);
-    EXPECT_EQ(inputs.value(QStringLiteral("courseId")).toLongLong(), 1);
-    EXPECT_EQ(inputs.value(QStringLiteral("seekSeconds")).toLongLong(), 90);
+    const auto inputs = player.at(0).at(0).value<PlayerPageInputs>();
+    EXPECT_EQ(inputs.lesson.id, lesson->id);
+    EXPECT_EQ(inputs.course.id, 1);
+    EXPECT_EQ(inputs.seekSeconds, 90);
     const auto next = course.nextLessonAfter(*lesson);
-    EXPECT_EQ(inputs.contains(QStringLiteral("nextLessonId")), next.has_value());
-    EXPECT_FALSE(inputs.value(QStringLiteral("user")).toMap().value(QStringLiteral("name")).toString().isEmpty());
+    ASSERT_EQ(inputs.nextLesson.has_value(), next.has_value());
+    // Only a lesson with a next one may show the completed banner.
+    EXPECT_EQ(static_cast<bool>(inputs.onOpenNext), next.has_value());
+    if (next) {
+        EXPECT_EQ(inputs.nextLesson->id, next->id);
+    }
+    EXPECT_FALSE(inputs.user.name.isEmpty());
 
     // Back from the player: the course reloads, the player does not open again.
     ASSERT_TRUE(test::waitUntil([&] { return settled(page); }));
@@ -147,7 +152,7 @@ TEST_F(CourseDetailTest, OpensTheLinkedLessonOnceAtItsStartPosition)
     // A lesson opened from the outline has no start position.
     page.openLesson(lesson->id);
     ASSERT_EQ(player.count(), 2);
-    EXPECT_FALSE(player.at(1).at(0).toMap().contains(QStringLiteral("seekSeconds")));
+    EXPECT_FALSE(player.at(1).at(0).value<PlayerPageInputs>().seekSeconds.has_value());
 }
 
 TEST_F(CourseDetailTest, LockedOrForeignLessonLinksOnlyShowTheCourse)

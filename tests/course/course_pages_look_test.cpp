@@ -32,6 +32,7 @@ ApplicationWindow {
     required property AppServices services
     required property string pageName
     required property int courseId
+    required property pdfViewerInputs readerInputs
     visible: true
     height: 900
     color: LmsTheme.pageBackground
@@ -51,8 +52,7 @@ ApplicationWindow {
     Component {
         id: reader
         CoursePdfViewerPage {
-            model: window.services.newCoursePdfViewerViewModel(this, {
-                courseId: 1, documentId: window.courseId, title: "جزوهٔ فصل اول", viewOnly: true })
+            model: window.services.newCoursePdfViewerViewModel(this, window.readerInputs)
         }
     }
     Component {
@@ -69,7 +69,12 @@ class CoursePagesLookTest : public test::PageWindowTest {
 protected:
     QQuickWindow *show(const QString &pageName, int width, int courseId = 0)
     {
-        return showQml(kWindow, {{QStringLiteral("pageName"), pageName}, {QStringLiteral("courseId"), courseId}},
+        // The reader shows the document numbered `courseId` of the first course, view-only.
+        const PdfViewerInputs reader{1, courseId, QStringLiteral("جزوهٔ فصل اول"), true};
+        return showQml(kWindow,
+                       {{QStringLiteral("pageName"), pageName},
+                        {QStringLiteral("courseId"), courseId},
+                        {QStringLiteral("readerInputs"), QVariant::fromValue(reader)}},
                        width);
     }
 };
@@ -128,12 +133,12 @@ TEST_F(CoursePagesLookTest, PdfViewerFollowsTheKeys)
     EXPECT_TRUE(
         visibleTexts(shown->contentItem()).contains(QStringLiteral("\u202A1 / %1\u202C").arg(reader->pageCount())));
     save(QStringLiteral("pdf-viewer-900"));
-    if (reader->pageCount() > 1) {
-        QTest::keyClick(shown, Qt::Key_Space);
-        EXPECT_EQ(reader->currentPage(), 2);
-        QTest::keyClick(shown, Qt::Key_Up);
-        EXPECT_EQ(reader->currentPage(), 1);
-    }
+    // The seeded booklets run over several pages.
+    ASSERT_GT(reader->pageCount(), 1);
+    QTest::keyClick(shown, Qt::Key_Space);
+    EXPECT_EQ(reader->currentPage(), 2);
+    QTest::keyClick(shown, Qt::Key_Up);
+    EXPECT_EQ(reader->currentPage(), 1);
     const qreal zoom = reader->zoom();
     QTest::keyClick(shown, Qt::Key_Equal);
     EXPECT_GT(reader->zoom(), zoom);

@@ -64,8 +64,11 @@ TEST_F(CoursePdfCallTest, ListsOpensFromMemoryAndDownloads)
     QSignalSpy viewer(&section, &CoursePdfSectionViewModel::openViewerRequested);
     section.open(viewOnly.id);
     ASSERT_EQ(viewer.count(), 1);
-    const QVariantMap inputs = viewer.at(0).at(0).toMap();
-    EXPECT_TRUE(inputs.value(QStringLiteral("viewOnly")).toBool());
+    const auto inputs = viewer.at(0).at(0).value<PdfViewerInputs>();
+    EXPECT_TRUE(inputs.viewOnly);
+    EXPECT_EQ(inputs.courseId, 1);
+    EXPECT_EQ(inputs.documentId, viewOnly.id);
+    EXPECT_EQ(inputs.title, viewOnly.title);
 
     // The view-only document is read from memory; nothing lands in Downloads.
     CoursePdfViewerViewModel reader(*container, 1, viewOnly.id, viewOnly.title, true);

@@ -7,12 +7,12 @@
 #include "MpvEngine.h"
 #include "SecurePlayerPageModel.h"
 #include "api/ApiException.h"
+#include "application/AppServices.h"
 #include "async/BlockingWait.h"
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
-#include "routing/AppRouter.h"
-#include "startup/AppServices.h"
 #include "startup/SessionActivity.h"
 
 #include <gtest/gtest.h>
@@ -148,11 +148,11 @@ TEST_F(CoursePlayerJourneyTest, ALessonWatchedFromTheCataloguePlaysReportsItsPro
     QSignalSpy openPlayer(course, &CourseDetailViewModel::openPlayerRequested);
     course->openLesson(lesson->id);
     ASSERT_EQ(openPlayer.count(), 1);
-    const QVariantMap inputs = openPlayer.at(0).at(0).toMap();
-    EXPECT_EQ(inputs.value(QStringLiteral("lessonId")).toLongLong(), lesson->id);
+    const auto inputs = openPlayer.at(0).at(0).value<PlayerPageInputs>();
+    EXPECT_EQ(inputs.lesson.id, lesson->id);
 
     // The player page the window would push, made from those inputs.
-    auto *player = qobject_cast<SecurePlayerPageModel *>(services->newSecurePlayerPageModel(playerPage.get(), inputs));
+    SecurePlayerPageModel *player = services->newSecurePlayerPageModel(playerPage.get(), inputs);
     ASSERT_NE(player, nullptr);
     QSignalSpy questions(player, &SecurePlayerPageModel::resumeQuestionRequested);
     QSignalSpy pops(player, &SecurePlayerPageModel::popRequested);
@@ -204,8 +204,10 @@ TEST_F(CoursePlayerJourneyTest, ALessonWatchedFromTheCataloguePlaysReportsItsPro
         [&] { return lessonRowOf(*course, lesson->id).value(QStringLiteral("progressPercent")).toLongLong() > 0; },
         30'000));
     const QVariantMap after = lessonRowOf(*course, lesson->id);
-    const QVariantMap record = after.value(QStringLiteral("record")).toMap();
-    EXPECT_GE(record.value(QStringLiteral("position_seconds")).toLongLong(), storedPosition);
+    const std::optional<Lesson> reloaded = course->course()->lessonById(lesson->id);
+    ASSERT_TRUE(reloaded);
+    EXPECT_GE(reloaded->positionSeconds, storedPosition);
+    EXPECT_EQ(after.value(QStringLiteral("mark")).toString(), QStringLiteral("resume"));
     EXPECT_TRUE(after.value(QStringLiteral("showsProgress")).toBool());
     EXPECT_NE(after.value(QStringLiteral("subtitle")).toString(), before.value(QStringLiteral("subtitle")).toString());
     EXPECT_TRUE(course->loadError().isEmpty());
@@ -238,7 +240,8 @@ TEST_F(CoursePlayerJourneyTest, ALessonOpenedWithoutAVideoEngineGivesNoPlayerAnd
     course->openLesson(lesson->id);
     ASSERT_EQ(openPlayer.count(), 1);
 
-    EXPECT_EQ(services->newSecurePlayerPageModel(playerPage.get(), openPlayer.at(0).at(0).toMap()), nullptr);
+    EXPECT_EQ(services->newSecurePlayerPageModel(playerPage.get(), openPlayer.at(0).at(0).value<PlayerPageInputs>()),
+              nullptr);
     EXPECT_TRUE(playerPage->children().isEmpty());
     EXPECT_EQ(SessionActivity::activePlaybackCount(), 0);
 }

@@ -4,11 +4,11 @@
 #include "CourseTestSupport.h"
 #include "MpvEngine.h"
 #include "SecurePlayerPageModel.h"
+#include "application/AppServices.h"
 #include "async/BlockingWait.h"
 #include "course/CourseDetailViewModel.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
-#include "routing/AppRouter.h"
-#include "startup/AppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,12 @@ const char *const kWindow = R"(
 import QtQuick
 import QtQuick.Controls.Basic
 import Tarnik.App
+import Tarnik.Player
 
 ApplicationWindow {
     id: window
     required property AppServices services
-    required property var inputs
+    required property playerPageInputs inputs
     property bool pageClosed: false
     visible: true
     width: 1000
@@ -42,9 +43,10 @@ ApplicationWindow {
     LayoutMirroring.childrenInherit: true
 
     SecurePlayerPage {
+        id: player
         anchors.fill: parent
-        services: window.services
-        inputs: window.inputs
+        model: window.services.newSecurePlayerPageModel(player, window.inputs)
+        marks: window.services.newForensicMarks(player, window.inputs)
         closedAction: function() { window.pageClosed = true }
     }
 }
@@ -84,13 +86,13 @@ protected:
     }
 
     // The player's inputs as the course page hands them over for a lesson watched to 0:15.
-    QVariantMap inputsForWatchedLesson()
+    std::optional<PlayerPageInputs> inputsForWatchedLesson()
     {
         coursePage = std::make_unique<QObject>();
         CourseDetailViewModel *course = services->newCourseDetailViewModel(coursePage.get(), 1, {}, {});
         if (!test::waitUntil([&] { return course->hasCourse(); })) {
             ADD_FAILURE() << "the course did not load";
-            return {};
+            return std::nullopt;
         }
         std::optional<Lesson> lesson;
         for (const Lesson &candidate : course->course()->flatLessons()) {
@@ -100,7 +102,7 @@ protected:
         }
         if (!lesson) {
             ADD_FAILURE() << "the demo course has a lesson to resume";
-            return {};
+            return std::nullopt;
         }
         const PlaybackSession earlier = blockingWait(container->repository().startPlayback(lesson->id));
         blockingWait(container->repository().heartbeat(earlier.sessionToken, 15, 8, true));
@@ -112,19 +114,23 @@ protected:
                 return now && now->positionSeconds == 15;
             })) {
             ADD_FAILURE() << "the course page did not see the watched position";
-            return {};
+            return std::nullopt;
         }
         QSignalSpy openPlayer(course, &CourseDetailViewModel::openPlayerRequested);
         course->openLesson(lesson->id);
-        return openPlayer.isEmpty() ? QVariantMap() : openPlayer.at(0).at(0).toMap();
+        if (openPlayer.isEmpty()) {
+            return std::nullopt;
+        }
+        return openPlayer.at(0).at(0).value<PlayerPageInputs>();
     }
 
-    QQuickWindow *show(const QVariantMap &inputs)
+    QQuickWindow *show(const PlayerPageInputs &inputs)
     {
         QQmlComponent component(engine.get());
         component.setData(kWindow, QUrl(QStringLiteral("file:///resume-question-test/Window.qml")));
-        QObject *made = component.createWithInitialProperties(
-            {{QStringLiteral("services"), QVariant::fromValue(services.get())}, {QStringLiteral("inputs"), inputs}});
+        QObject *made
+            = component.createWithInitialProperties({{QStringLiteral("services"), QVariant::fromValue(services.get())},
+                                                     {QStringLiteral("inputs"), QVariant::fromValue(inputs)}});
         EXPECT_NE(made, nullptr) << component.errorString().toStdString();
         window.reset(qobject_cast<QQuickWindow *>(made));
         return window.get();
@@ -160,9 +166,9 @@ TEST_F(ResumeQuestionWindowTest, TheQuestionIsAnsweredFromTheKeyboard)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QVariantMap inputs = inputsForWatchedLesson();
-        ASSERT_FALSE(inputs.isEmpty());
-        QQuickWindow *shown = show(inputs);
+        const std::optional<PlayerPageInputs> inputs = inputsForWatchedLesson();
+        ASSERT_TRUE(inputs.has_value());
+        QQuickWindow *shown = show(*inputs);
         ASSERT_NE(shown, nullptr);
         shown->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));

@@ -84,11 +84,20 @@ TEST_F(EveryOperation, CoursesLearningAndPlayback)
         = blockingWait(repo().saveBookmark(QStringLiteral("lesson"), std::nullopt, playable->id, 30));
     EXPECT_TRUE(bookmark.isLesson());
     blockingWait(repo().removeBookmark(QStringLiteral("lesson"), std::nullopt, playable->id));
-    blockingWait(repo().bookmarks());
+    // The new bookmark is gone; the seeded lesson and chapter bookmarks remain.
+    const QList<BookmarkItem> bookmarks = blockingWait(repo().bookmarks());
+    ASSERT_EQ(bookmarks.size(), 2);
+    EXPECT_TRUE(std::none_of(bookmarks.begin(), bookmarks.end(),
+                             [&](const BookmarkItem &b) { return b.lessonId == playable->id; }));
+    EXPECT_EQ(std::count_if(bookmarks.begin(), bookmarks.end(), [](const BookmarkItem &b) { return b.isLesson(); }), 1);
 
     const StudentStats stats = blockingWait(repo().studentStats());
     EXPECT_EQ(stats.daily.size(), 30);
-    blockingWait(repo().studentMeetings());
+    const QList<MeetingEvent> meetings = blockingWait(repo().studentMeetings());
+    ASSERT_FALSE(meetings.isEmpty());
+    EXPECT_TRUE(std::any_of(meetings.begin(), meetings.end(), [](const MeetingEvent &m) {
+        return m.title == QStringLiteral("رفع اشکال پایتون") && m.meetingUrl.startsWith(QStringLiteral("https://"));
+    }));
 
     const auto pdfs = blockingWait(repo().coursePdfs(course.id));
     ASSERT_FALSE(pdfs.isEmpty());
@@ -116,7 +125,10 @@ TEST_F(EveryOperation, AccountPaymentsAndSupport)
         "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==")));
     EXPECT_TRUE(withAvatar.avatarUrl.has_value());
     EXPECT_EQ(withAvatar.id, me.id);
-    blockingWait(repo().publicContact());
+    const ContactInfo contact = blockingWait(repo().publicContact());
+    EXPECT_EQ(contact.telegramId, QStringLiteral("tarnik_support"));
+    EXPECT_EQ(contact.whatsappPhone, QStringLiteral("+989120000001"));
+    EXPECT_TRUE(contact.hasTelegram() && contact.hasWhatsapp());
     const PublicPaymentMethods methods = blockingWait(repo().paymentMethods());
     EXPECT_TRUE(methods.zarinpalEnabled || methods.shebaEnabled);
 
@@ -171,5 +183,10 @@ TEST_F(EveryOperation, AccountPaymentsAndSupport)
                     .startsWith("RIFF"));
     EXPECT_EQ(blockingWait(repo().studentUpdateTicketStatus(created.id, QStringLiteral("closed"))).status,
               QStringLiteral("closed"));
-    EXPECT_GE(blockingWait(repo().studentUnreadTicketCount()), 0);
+    // Only the seeded staff answer is unread; reading it clears the count.
+    EXPECT_EQ(blockingWait(repo().studentUnreadTicketCount()), 1);
+    const auto unread = std::find_if(tickets.begin(), tickets.end(), [](const SupportTicket &t) { return t.isUnread; });
+    ASSERT_NE(unread, tickets.end());
+    blockingWait(repo().studentTicket(unread->id));
+    EXPECT_EQ(blockingWait(repo().studentUnreadTicketCount()), 0);
 }

@@ -2,13 +2,13 @@
 
 #include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
+#include "application/AppServices.h"
 #include "async/BlockingWait.h"
+#include "navigation/AppRouter.h"
 #include "resources/PageResources.h"
-#include "routing/AppRouter.h"
 #include "services/WebAddressOpener.h"
 #include "session/AppContainer.h"
 #include "session/SessionNotifier.h"
-#include "startup/AppServices.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>

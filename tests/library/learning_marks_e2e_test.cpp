@@ -77,8 +77,8 @@ TEST_F(LearningMarksTest, ANoteFromThePlayerOpensItsMomentAndIsEditedAndDeletedH
         services->newCourseDetailViewModel(nullptr, router->courseId(), router->lessonParam(), router->startParam()));
     QSignalSpy player(course.get(), &CourseDetailViewModel::openPlayerRequested);
     ASSERT_TRUE(test::waitUntil([&] { return player.count() == 1; }));
-    EXPECT_EQ(player.at(0).at(0).toMap().value(QStringLiteral("lessonId")).toLongLong(), lesson.id);
-    EXPECT_EQ(player.at(0).at(0).toMap().value(QStringLiteral("seekSeconds")).toLongLong(), 95);
+    EXPECT_EQ(player.at(0).at(0).value<PlayerPageInputs>().lesson.id, lesson.id);
+    EXPECT_EQ(player.at(0).at(0).value<PlayerPageInputs>().seekSeconds, 95);
 
     // An edit saves the trimmed text; a blank one closes the dialog and changes nothing.
     QSignalSpy saved(notes.get(), &NotesViewModel::editSaved);

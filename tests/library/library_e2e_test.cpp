@@ -2,12 +2,12 @@
 #include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
 #include "LibraryTestSupport.h"
+#include "application/AppServices.h"
 #include "formats/JalaliFormat.h"
 #include "formats/WatchDuration.h"
 #include "meetings/MeetingsViewModel.h"
+#include "navigation/AppRouter.h"
 #include "resources/PageResources.h"
-#include "routing/AppRouter.h"
-#include "startup/AppServices.h"
 #include "stats/StatsViewModel.h"
 
 #include <gtest/gtest.h>

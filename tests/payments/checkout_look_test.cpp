@@ -3,11 +3,11 @@
 #include "CourseTestSupport.h"
 #include "GatewayBrowser.h"
 #include "PageWindowTest.h"
+#include "application/AppServices.h"
 #include "async/BlockingWait.h"
 #include "checkout/CheckoutModel.h"
 #include "course/CourseDetailViewModel.h"
 #include "resources/PageResources.h"
-#include "startup/AppServices.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 #include "CourseTestSupport.h"
 #include "GatewayBrowser.h"
 #include "PageWindowTest.h"
+#include "application/AppServices.h"
 #include "async/BlockingWait.h"
+#include "navigation/AppRouter.h"
 #include "payments/PaymentsViewModel.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
-#include "routing/AppRouter.h"
 #include "session/SessionNotifier.h"
-#include "startup/AppServices.h"
 
 #include <gtest/gtest.h>
 

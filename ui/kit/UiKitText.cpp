@@ -2,50 +2,9 @@
 
 #include "records/ProgressFormat.h"
 
-#include <QJSValue>
-#include <QJsonDocument>
-#include <QLoggingCategory>
-
-#include <exception>
-
 namespace lms {
 
-Q_LOGGING_CATEGORY(lcUiKit, "lms.ui")
-
 namespace {
-
-std::optional<Json> jsonFrom(const QVariant &value)
-{
-    QVariant plain = value;
-    if (plain.canConvert<QJSValue>()) {
-        plain = plain.value<QJSValue>().toVariant();
-    }
-    if (plain.typeId() == QMetaType::QString) {
-        const QByteArray text = plain.toString().toUtf8();
-        const Json parsed = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-        return parsed.is_object() ? std::optional<Json>(parsed) : std::nullopt;
-    }
-    const QJsonDocument document = QJsonDocument::fromVariant(plain);
-    if (!document.isObject()) {
-        return std::nullopt;
-    }
-    const QByteArray text = document.toJson(QJsonDocument::Compact);
-    return Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-}
-
-template <typename Record> std::optional<Record> recordFrom(const QVariant &value)
-{
-    const auto json = jsonFrom(value);
-    if (!json) {
-        return std::nullopt;
-    }
-    try {
-        return Record::fromJson(*json);
-    } catch (const std::exception &error) {
-        qCWarning(lcUiKit) << "record not readable:" << error.what();
-        return std::nullopt;
-    }
-}
 
 QString markName(LessonMark mark)
 {
@@ -67,27 +26,6 @@ QString markName(LessonMark mark)
 QString UiKitText::firstGrapheme(const QString &name) const
 {
     return lms::firstGrapheme(name);
-}
-
-QString UiKitText::libraryCourseSubtitle(const QVariant &course) const
-{
-    const auto record = courseFrom(course);
-    return record ? CourseProgressText::libraryCourseSubtitle(*record) : QString();
-}
-
-QVariantMap UiKitText::courseSummary(const QVariant &course) const
-{
-    const auto record = courseFrom(course);
-    return summaryMap(record.value_or(Course{}));
-}
-
-QVariantMap UiKitText::lessonMark(const QVariant &lesson, bool playable) const
-{
-    const auto record = lessonFrom(lesson);
-    if (!record) {
-        return {{QStringLiteral("mark"), QStringLiteral("locked")}, {QStringLiteral("percentLabel"), QString()}};
-    }
-    return lessonMarkMap(*record, playable);
 }
 
 QVariantMap UiKitText::summaryMap(const Course &course)
@@ -113,16 +51,6 @@ QVariantMap UiKitText::lessonMarkMap(const Lesson &lesson, bool playable)
         {QStringLiteral("percentLabel"),
          mark == LessonMark::Resume ? ProgressFormat::percentLabel(lesson.progressPercent) : QString()},
     };
-}
-
-std::optional<Course> UiKitText::courseFrom(const QVariant &value)
-{
-    return recordFrom<Course>(value);
-}
-
-std::optional<Lesson> UiKitText::lessonFrom(const QVariant &value)
-{
-    return recordFrom<Lesson>(value);
 }
 
 } // namespace lms

@@ -5,12 +5,12 @@ import QtQuick.Layouts
 
 // The progress box of the course page: percent, bar, lessons done, where to continue and the
 // button that continues. Nothing at all for a course that is not owned or has no lessons.
-// `course` is the course record (server member names); `continueAction` runs the button.
+// `continueAction` runs the button.
 Rectangle {
     id: root
-    property var course: null
+    // The display values the page's view model gives for the course.
+    required property var summary
     property var continueAction: null
-    readonly property var summary: UiKitText.courseSummary(course)
 
     visible: summary.visible
     width: parent ? parent.width : implicitWidth

@@ -2,14 +2,11 @@ import QtQuick
 import Tarnik.Ui
 
 // The mark at the end of a lesson row: done, locked, play, or play with the percent watched.
-// `lesson` is the lesson record (server member names); `playable` whether it may be opened.
+// `mark` and `percentLabel` come from the page's view model.
 Column {
     id: root
-    property var lesson: null
-    property bool playable: false
-    readonly property var _mark: UiKitText.lessonMark(lesson, playable)
-    readonly property string mark: _mark.mark
-    readonly property string percentLabel: _mark.percentLabel
+    required property string mark
+    required property string percentLabel
 
     spacing: 2
     Accessible.role: Accessible.StaticText

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/AppExport.h"
+#include "AppExport.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -116,16 +116,14 @@ Window {
                             Text { anchors.centerIn: parent; text: "3"; color: "white"; font.family: LmsTheme.fontFamily; font.weight: Font.Bold }
                         }
                     }
-                    LessonProgressTrailing { playable: true; lesson: ({id: 1, title: "الف", is_completed: true}) }
-                    LessonProgressTrailing { playable: false; lesson: ({id: 2, title: "ب"}) }
-                    LessonProgressTrailing { playable: true; lesson: ({id: 3, title: "پ", duration_seconds: 600}) }
-                    LessonProgressTrailing { playable: true; lesson: ({id: 4, title: "ت", duration_seconds: 600, position_seconds: 240}) }
+                    LessonProgressTrailing { mark: "completed"; percentLabel: "" }
+                    LessonProgressTrailing { mark: "locked"; percentLabel: "" }
+                    LessonProgressTrailing { mark: "play"; percentLabel: "" }
+                    LessonProgressTrailing { mark: "resume"; percentLabel: "40٪" }
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: UiKitText.libraryCourseSubtitle({id: 5, title: "دوره", has_purchase: true, lesson_count: 12,
-                        completed_lesson_count: 5, progress_percent: 42, continue_lesson_id: 9,
-                        continue_lesson_title: "حلقه‌ها", continue_position_seconds: 312})
+                    text: "42٪ · 5 از 12 جلسه · ادامه از 5:12 · حلقه‌ها"
                     font: LmsTheme.bodySmall
                     color: LmsTheme.secondaryText
                 }
@@ -138,10 +136,9 @@ Window {
             CourseProgressSummary {
                 width: parent.width
                 continueAction: function() {}
-                course: ({id: 1, title: "پایتون", has_purchase: true, lesson_count: 12, completed_lesson_count: 5,
-                          progress_percent: 42, continue_lesson_id: 12, continue_lesson_title: "نصب ابزارها",
-                          continue_position_seconds: 312,
-                          fasls: [{id: 1, title: "فصل", lessons: [{id: 12, title: "نصب ابزارها", has_video: true, is_unlocked: true}]}]})
+                summary: ({visible: true, percent: 42, percentLabel: "42٪", progressLine: "5 از 12 جلسه",
+                           hasContinuePoint: true, continueLine: "ادامه از 5:12 · نصب ابزارها",
+                           hasPrimaryLesson: true, actionLabel: "ادامه دوره"})
             }
         }
 

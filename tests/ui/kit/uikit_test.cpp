@@ -2,6 +2,8 @@
 #include "TestMain.h"
 #include "kit/MotionPreference.h"
 #include "kit/RemoteImageView.h"
+#include "kit/UiKitText.h"
+#include "records/Course.h"
 #include "storage/MediaCacheStore.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -179,17 +183,6 @@ TEST_F(UiKit, FormatsAreReachableFromQml)
     const QVariantMap edit = evaluate(QStringLiteral("AsciiDigitFormatter.apply(\"۰۹۱۲ abc\")")).toMap();
     EXPECT_EQ(edit.value(QStringLiteral("text")).toString(), QStringLiteral("0912"));
     EXPECT_EQ(edit.value(QStringLiteral("caret")).toInt(), 4);
-}
-
-TEST_F(UiKit, CourseTextsAcceptRecordsFromQml)
-{
-    // A course as the pages hold it: the server's JSON members.
-    const QString course = QStringLiteral("({id: 3, title: \"دوره\", has_purchase: true, lesson_count: 2, "
-                                          "completed_lesson_count: 2, progress_percent: 100})");
-    EXPECT_EQ(evaluate(QStringLiteral("UiKitText.libraryCourseSubtitle") + course).toString(),
-              QStringLiteral("100٪ · 2 از 2 جلسه · تکمیل‌شده"));
-    EXPECT_EQ(evaluate(QStringLiteral("UiKitText.libraryCourseSubtitle(null)")).toString(), QString());
-    EXPECT_FALSE(evaluate(QStringLiteral("UiKitText.courseSummary(undefined).visible")).toBool());
 }
 
 TEST_F(UiKit, PageStatesShowTheirTexts)
@@ -541,19 +534,42 @@ TEST_F(UiKit, ProgressBarClampsItsPercent)
     EXPECT_EQ(shot.pixelColor(halfEnd), QColor(0xEF, 0xF1, 0xF6));
 }
 
+namespace {
+
+// The display values a view model hands the shared components, written into the scene as a JS
+// object literal in parentheses.
+QByteArray jsLiteral(const QVariantMap &values)
+{
+    return '(' + QJsonDocument(QJsonObject::fromVariantMap(values)).toJson(QJsonDocument::Compact) + ')';
+}
+
+QByteArray trailingMark(const char *name, const char *lessonJson, bool playable)
+{
+    const QVariantMap mark = UiKitText::lessonMarkMap(Lesson::fromJson(Json::parse(lessonJson)), playable);
+    return QByteArray("LessonProgressTrailing { objectName: \"") + name + "\"; mark: " + jsLiteral(mark)
+        + ".mark; percentLabel: " + jsLiteral(mark) + ".percentLabel }\n";
+}
+
+QByteArray progressSummary(const char *name, const char *courseJson, bool withAction)
+{
+    const QVariantMap summary = UiKitText::summaryMap(Course::fromJson(Json::parse(courseJson)));
+    return QByteArray("CourseProgressSummary { objectName: \"") + name + "\"; summary: " + jsLiteral(summary)
+        + (withAction ? "; continueAction: function() { window.continued++ }" : "") + " }\n";
+}
+
+} // namespace
+
 TEST_F(UiKit, LessonTrailingMarks)
 {
-    QQuickWindow *window = load(R"(
-        Row {
-            LessonProgressTrailing { objectName: "done"; playable: true
-                lesson: ({id: 1, title: "الف", is_completed: true, duration_seconds: 600, position_seconds: 100}) }
-            LessonProgressTrailing { objectName: "locked"; playable: false
-                lesson: ({id: 2, title: "ب", duration_seconds: 600, position_seconds: 100}) }
-            LessonProgressTrailing { objectName: "fresh"; playable: true
-                lesson: ({id: 3, title: "پ", duration_seconds: 600, position_seconds: 0}) }
-            LessonProgressTrailing { objectName: "resume"; playable: true
-                lesson: ({id: 4, title: "ت", duration_seconds: 600, position_seconds: 240}) }
-        })");
+    QQuickWindow *window = load(
+        "Row {\n"
+        + trailingMark("done", R"({"id": 1, "title": "الف", "is_completed": true, "duration_seconds": 600,
+                                       "position_seconds": 100})",
+                       true)
+        + trailingMark("locked", R"({"id": 2, "title": "ب", "duration_seconds": 600, "position_seconds": 100})", false)
+        + trailingMark("fresh", R"({"id": 3, "title": "پ", "duration_seconds": 600, "position_seconds": 0})", true)
+        + trailingMark("resume", R"({"id": 4, "title": "ت", "duration_seconds": 600, "position_seconds": 240})", true)
+        + "}");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(item("done")->property("mark").toString(), QStringLiteral("completed"));
     EXPECT_EQ(item("locked")->property("mark").toString(), QStringLiteral("locked"));
@@ -565,28 +581,19 @@ TEST_F(UiKit, LessonTrailingMarks)
 
 TEST_F(UiKit, CourseProgressSummaryShowsProgressAndContinues)
 {
-    QQuickWindow *window = load(R"(
-        property int continued: 0
-        property var lessons: [{id: 11, title: "مقدمه", has_video: true, is_unlocked: true, is_completed: true},
-                               {id: 12, title: "نصب ابزارها", has_video: true, is_unlocked: true}]
-        Column {
-            width: 420
-            CourseProgressSummary {
-                objectName: "summary"
-                continueAction: function() { window.continued++ }
-                course: ({id: 1, title: "پایتون", has_purchase: true, lesson_count: 2, completed_lesson_count: 1,
-                          progress_percent: 50, continue_lesson_id: 12, continue_lesson_title: "نصب ابزارها",
-                          continue_position_seconds: 5, fasls: [{id: 1, title: "فصل", lessons: window.lessons}]})
-            }
-            CourseProgressSummary {
-                objectName: "noLessons"
-                course: ({id: 2, title: "خالی", has_purchase: true, lesson_count: 0})
-            }
-            CourseProgressSummary {
-                objectName: "notOwned"
-                course: ({id: 3, title: "نخریده", has_purchase: false, lesson_count: 4})
-            }
-        })");
+    QQuickWindow *window = load(
+        "property int continued: 0\nColumn {\n width: 420\n"
+        + progressSummary("summary", R"({"id": 1, "title": "پایتون", "has_purchase": true, "lesson_count": 2,
+            "completed_lesson_count": 1, "progress_percent": 50, "continue_lesson_id": 12,
+            "continue_lesson_title": "نصب ابزارها", "continue_position_seconds": 5,
+            "fasls": [{"id": 1, "title": "فصل", "lessons": [
+                {"id": 11, "title": "مقدمه", "has_video": true, "is_unlocked": true, "is_completed": true},
+                {"id": 12, "title": "نصب ابزارها", "has_video": true, "is_unlocked": true}]}]})",
+                          true)
+        + progressSummary("noLessons", R"({"id": 2, "title": "خالی", "has_purchase": true, "lesson_count": 0})", false)
+        + progressSummary("notOwned", R"({"id": 3, "title": "نخریده", "has_purchase": false, "lesson_count": 4})",
+                          false)
+        + "}");
     ASSERT_NE(window, nullptr);
     QQuickItem *summary = item("summary");
     EXPECT_EQ(visibleTexts(summary),

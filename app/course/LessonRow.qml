@@ -116,8 +116,8 @@ ColumnLayout {
                 onClicked: if (typeof root.bookmarkAction === "function") root.bookmarkAction(root.lesson.id)
             }
             LessonProgressTrailing {
-                lesson: root.lesson.record
-                playable: root.lesson.playable === true
+                mark: root.lesson.mark
+                percentLabel: root.lesson.percentLabel
             }
         }
     }

@@ -80,7 +80,7 @@ LmsCard {
             active: root.model.owned
             visible: active
             sourceComponent: CourseProgressSummary {
-                course: root.model.course
+                summary: root.model.progressSummary
                 continueAction: () => root.model.playPrimary()
             }
         }

@@ -1,4 +1,4 @@
-#include "session/IdleGuardWiring.h"
+#include "application/IdleGuardWiring.h"
 
 #include "session/SessionNotifier.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppExport.h"
 #include "routing/RouteTable.h"
-#include "startup/AppExport.h"
 
 #include <QObject>
 #include <QPointer>

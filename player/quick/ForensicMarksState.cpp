@@ -1,4 +1,4 @@
-#include "player/ForensicMarksState.h"
+#include "ForensicMarksState.h"
 
 #include "LeakColorCode.h"
 

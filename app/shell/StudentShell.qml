@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tarnik.App
+import Tarnik.Player
 import Tarnik.Ui
 
 // The frame around every signed-in page. Its navigator stays on screen while the pages inside
@@ -260,7 +261,7 @@ AppShell {
                 target: course.model
                 function onNavigateRequested(location) { frame.router.go(location) }
                 function onOpenPlayerRequested(inputs) {
-                    frame.host.pushFullScreen(securePlayer, { services: frame.services, inputs: inputs,
+                    frame.host.pushFullScreen(securePlayer, { inputs: inputs,
                                                           closedAction: () => course.model.reload() })
                 }
             }
@@ -278,13 +279,18 @@ AppShell {
     }
     Component {
         id: securePlayer
-        SecurePlayerPage { }
+        SecurePlayerPage {
+            id: player
+            property playerPageInputs inputs
+            model: frame.services.newSecurePlayerPageModel(player, inputs)
+            marks: frame.services.newForensicMarks(player, inputs)
+        }
     }
     Component {
         id: pdfViewer
         CoursePdfViewerPage {
             id: viewer
-            property var inputs
+            property pdfViewerInputs inputs
             model: frame.services.newCoursePdfViewerViewModel(this, viewer.inputs)
             onCloseRequested: frame.host.popFullScreen()
         }

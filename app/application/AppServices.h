@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppExport.h"
+#include "PlayerPageInputs.h"
 #include "StreamProxyServer.h"
 #include "bookmarks/BookmarksViewModel.h"
 #include "callbooking/CourseCallBookingViewModel.h"
@@ -11,7 +13,6 @@
 #include "payments/PaymentsViewModel.h"
 #include "pdf/CoursePdfSectionViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
-#include "startup/AppExport.h"
 #include "stats/StatsViewModel.h"
 #include "support/NewTicketViewModel.h"
 #include "support/SupportPageViewModel.h"
@@ -34,6 +35,7 @@ class DialogFilePicker;
 class ForensicMarksState;
 class LoginViewModel;
 class PageResources;
+class SecurePlayerPageModel;
 class SettingsViewModel;
 class ShellState;
 class StudentShellModel;
@@ -50,6 +52,15 @@ struct PlayerParts {
 
 // What QML pages reach of the application: the run-long shell state and factories for view
 // models, which then live and die with the page that asked for them.
+// The generated meta-object needs these complete; the header itself only names them.
+Q_MOC_INCLUDE("login/LoginViewModel.h")
+Q_MOC_INCLUDE("ForensicMarksState.h")
+Q_MOC_INCLUDE("SecurePlayerPageModel.h")
+Q_MOC_INCLUDE("services/DialogFilePicker.h")
+Q_MOC_INCLUDE("settings/SettingsViewModel.h")
+Q_MOC_INCLUDE("shell/ShellState.h")
+Q_MOC_INCLUDE("shell/StudentShellModel.h")
+
 class LMS_APP_EXPORT AppServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -75,7 +86,8 @@ public:
     Q_INVOKABLE lms::CoursePdfSectionViewModel *newCoursePdfSectionViewModel(QObject *page, qint64 courseId,
                                                                              bool owned);
     // `inputs` as sent by `CoursePdfSectionViewModel::openViewerRequested`.
-    Q_INVOKABLE lms::CoursePdfViewerViewModel *newCoursePdfViewerViewModel(QObject *page, const QVariantMap &inputs);
+    Q_INVOKABLE lms::CoursePdfViewerViewModel *newCoursePdfViewerViewModel(QObject *page,
+                                                                           const lms::PdfViewerInputs &inputs);
     Q_INVOKABLE lms::CourseCallBookingViewModel *newCourseCallBookingViewModel(QObject *page, qint64 courseId);
     Q_INVOKABLE lms::PaymentsViewModel *newPaymentsViewModel(QObject *page);
     Q_INVOKABLE lms::StudentShellModel *newShellModel(QObject *shell);
@@ -88,10 +100,11 @@ public:
     Q_INVOKABLE lms::SupportPageViewModel *newSupportPageViewModel(QObject *page);
     Q_INVOKABLE lms::NewTicketViewModel *newNewTicketViewModel(QObject *page);
     Q_INVOKABLE lms::TicketConversationViewModel *newTicketConversationViewModel(QObject *page, qint64 ticketId);
-    // The player page's model (a SecurePlayerPageModel) for the inputs the course page sends:
-    // lesson, course, user, and optionally nextLesson and seekSeconds.
-    Q_INVOKABLE QObject *newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs);
-    Q_INVOKABLE lms::ForensicMarksState *newForensicMarks(QObject *page, const QVariantMap &inputs);
+    // The player page's model for the inputs the course page sends; null when no video engine
+    // could be made.
+    Q_INVOKABLE lms::SecurePlayerPageModel *newSecurePlayerPageModel(QObject *page,
+                                                                     const lms::PlayerPageInputs &inputs);
+    Q_INVOKABLE lms::ForensicMarksState *newForensicMarks(QObject *page, const lms::PlayerPageInputs &inputs);
     // For the player pages made from now on.
     void setPlayerParts(PlayerParts parts);
 

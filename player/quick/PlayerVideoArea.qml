@@ -4,8 +4,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
-import Tarnik.App
 import Tarnik.Player.Video
+import Tarnik.Player
 import Tarnik.Ui
 
 // The video with everything drawn over it, bottom to top: the picture, the control bar, the
@@ -13,9 +13,8 @@ import Tarnik.Ui
 Rectangle {
     id: area
 
-    required property var model
+    required property SecurePlayerPageModel model
     required property ForensicMarksState marks
-    required property var formatTime
     property bool barShown: true
     property real lastRelease: 0
 
@@ -155,8 +154,7 @@ Rectangle {
                 }
             }
             Label {
-                text: area.model ? area.formatTime(area.model.positionMs, area.model.durationMs) + " / "
-                                   + area.formatTime(area.model.durationMs, area.model.durationMs) : ""
+                text: area.model ? area.model.positionText : ""
                 color: "white"
                 font.pixelSize: 12
                 font.family: LmsTheme.fontFamily

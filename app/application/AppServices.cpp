@@ -1,5 +1,6 @@
-#include "startup/AppServices.h"
+#include "application/AppServices.h"
 
+#include "ForensicMarksState.h"
 #include "MpvEngine.h"
 #include "PlaybackKeepAwake.h"
 #include "PlayerServer.h"
@@ -9,13 +10,12 @@
 #include "course/CourseDetailViewModel.h"
 #include "login/LoginViewModel.h"
 #include "meetings/MeetingsViewModel.h"
+#include "navigation/AppRouter.h"
 #include "payments/PaymentsViewModel.h"
 #include "pdf/CoursePdfSectionViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
-#include "player/ForensicMarksState.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
-#include "routing/AppRouter.h"
 #include "services/DialogFilePicker.h"
 #include "services/SystemDisplayKeepAwake.h"
 #include "session/AppContainer.h"
@@ -29,7 +29,6 @@
 #include "support/SupportPageViewModel.h"
 #include "support/TicketConversationViewModel.h"
 
-#include <QJsonDocument>
 #include <QLoggingCategory>
 
 namespace lms {
@@ -37,20 +36,6 @@ namespace lms {
 Q_LOGGING_CATEGORY(lcServices, "lms.app")
 
 namespace {
-
-Json jsonOf(const QVariant &value)
-{
-    return Json::parse(QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact).toStdString());
-}
-
-UserAccount userOf(const QVariantMap &map)
-{
-    UserAccount user;
-    user.id = map.value(QStringLiteral("id")).toLongLong();
-    user.name = map.value(QStringLiteral("name")).toString();
-    user.phone = map.value(QStringLiteral("phone")).toString();
-    return user;
-}
 
 std::optional<qint64> optionalNumber(const QVariant &value)
 {
@@ -136,30 +121,14 @@ TicketConversationViewModel *AppServices::newTicketConversationViewModel(QObject
     return new TicketConversationViewModel(m_container.repository(), *m_unreadTickets, ticketId, page);
 }
 
-QObject *AppServices::newSecurePlayerPageModel(QObject *page, const QVariantMap &inputs)
+SecurePlayerPageModel *AppServices::newSecurePlayerPageModel(QObject *page, const PlayerPageInputs &inputs)
 {
-    PlayerPageInputs in;
-    try {
-        in.lesson = Lesson::fromJson(jsonOf(inputs.value(QStringLiteral("lesson"))));
-        in.course = Course::fromJson(jsonOf(inputs.value(QStringLiteral("course"))));
-        if (inputs.contains(QStringLiteral("nextLesson"))) {
-            in.nextLesson = Lesson::fromJson(jsonOf(inputs.value(QStringLiteral("nextLesson"))));
-            in.onOpenNext = [] {};
-        }
-    } catch (const std::exception &e) {
-        qCWarning(lcServices) << "player inputs unreadable:" << e.what();
-        return nullptr;
-    }
-    in.user = userOf(inputs.value(QStringLiteral("user")).toMap());
-    if (inputs.contains(QStringLiteral("seekSeconds"))) {
-        in.seekSeconds = inputs.value(QStringLiteral("seekSeconds")).toLongLong();
-    }
     auto server
         = std::make_shared<PlayerServer>(m_container.repository(), m_container.apiClient(), m_playerParts.proxy);
     const SecurePlayerPageModel::EngineFactory engine = m_playerParts.engine;
     SecurePlayerPageModel *model = nullptr;
     try {
-        model = new SecurePlayerPageModel(std::move(server), std::move(in), engine, {}, page);
+        model = new SecurePlayerPageModel(std::move(server), inputs, engine, {}, page);
     } catch (const std::exception &e) {
         // The page shows that the player could not be prepared; nothing was opened on the server.
         qCWarning(lcServices) << "video engine not created:" << e.what();
@@ -178,10 +147,9 @@ void AppServices::setPlayerParts(PlayerParts parts)
     m_playerParts = std::move(parts);
 }
 
-ForensicMarksState *AppServices::newForensicMarks(QObject *page, const QVariantMap &inputs)
+ForensicMarksState *AppServices::newForensicMarks(QObject *page, const PlayerPageInputs &inputs)
 {
-    const UserAccount user = userOf(inputs.value(QStringLiteral("user")).toMap());
-    return new ForensicMarksState(user.id, user.phone, user.name, page);
+    return new ForensicMarksState(inputs.user.id, inputs.user.phone, inputs.user.name, page);
 }
 
 CatalogViewModel *AppServices::newCatalogViewModel(QObject *page)
@@ -201,12 +169,10 @@ CoursePdfSectionViewModel *AppServices::newCoursePdfSectionViewModel(QObject *pa
     return new CoursePdfSectionViewModel(m_container, courseId, owned, page);
 }
 
-CoursePdfViewerViewModel *AppServices::newCoursePdfViewerViewModel(QObject *page, const QVariantMap &inputs)
+CoursePdfViewerViewModel *AppServices::newCoursePdfViewerViewModel(QObject *page, const PdfViewerInputs &inputs)
 {
-    return new CoursePdfViewerViewModel(m_container, inputs.value(QStringLiteral("courseId")).toLongLong(),
-                                        inputs.value(QStringLiteral("documentId")).toLongLong(),
-                                        inputs.value(QStringLiteral("title")).toString(),
-                                        inputs.value(QStringLiteral("viewOnly")).toBool(), page);
+    return new CoursePdfViewerViewModel(m_container, inputs.courseId, inputs.documentId, inputs.title, inputs.viewOnly,
+                                        page);
 }
 
 PaymentsViewModel *AppServices::newPaymentsViewModel(QObject *page)

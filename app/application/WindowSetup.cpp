@@ -1,4 +1,4 @@
-#include "startup/WindowSetup.h"
+#include "application/WindowSetup.h"
 
 #include <QWindow>
 

@@ -1,4 +1,4 @@
-#include "player/QuickWindowCloseGuard.h"
+#include "QuickWindowCloseGuard.h"
 
 #include <QEvent>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "routing/AppRouter.h"
+#include "navigation/AppRouter.h"
 
 #include "session/SessionNotifier.h"
 

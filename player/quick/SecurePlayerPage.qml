@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
-import Tarnik.App
 import Tarnik.Player.Video
+import Tarnik.Player
 import Tarnik.Ui
 
 // The full-screen lesson player: app bar, the video with its controls and marks, and below it
@@ -11,12 +11,11 @@ import Tarnik.Ui
 Rectangle {
     id: page
 
-    required property AppServices services
-    required property var inputs
+    // Null when no video engine could be made: the page then shows that playback failed.
+    required property SecurePlayerPageModel model
+    required property ForensicMarksState marks
     // Run after the page has gone (the course page reloads).
     property var closedAction: null
-    readonly property var model: services.newSecurePlayerPageModel(page, inputs)
-    readonly property ForensicMarksState marks: services.newForensicMarks(page, inputs)
     readonly property color ink: "#0B1220"
     property bool controlsShown: true
 
@@ -38,17 +37,6 @@ Rectangle {
             StackView.view.pop()
         if (typeof closedAction === "function")
             closedAction()
-    }
-    function timeText(ms, durationMs) {
-        const total = Math.max(0, Math.floor(ms / 1000))
-        const pad = (n, w) => String(n).padStart(w, "0")
-        const s = total % 60, m = Math.floor(total / 60) % 60, h = Math.floor(total / 3600) % 24
-        const d = Math.floor(total / 86400)
-        if (durationMs <= 3600000)
-            return pad(Math.floor(total / 60), 2) + ":" + pad(s, 2)
-        if (durationMs <= 86400000)
-            return pad(Math.floor(total / 3600), 2) + ":" + pad(m, 2) + ":" + pad(s, 2)
-        return pad(d, 3) + ":" + pad(h, 2) + ":" + pad(m, 2) + ":" + pad(s, 2)
     }
 
     Connections {
@@ -183,7 +171,6 @@ Rectangle {
                             anchors.topMargin: 8
                             model: page.model
                             marks: page.marks
-                            formatTime: page.timeText
                         }
                     }
                     PlayerSheet {

@@ -1,8 +1,8 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import Tarnik.App
 import Tarnik.Ui
+import Tarnik.Player
 
 // The student's marks over the picture: a large faint line that moves every 30 s, a small copy
 // in the picture's top-left corner, and the account's colour strip on the top or bottom edge.

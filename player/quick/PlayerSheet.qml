@@ -3,14 +3,14 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Tarnik.App
 import Tarnik.Ui
+import Tarnik.Player
 
 // Below the video: the course's lessons (tab 0) and the notes of the playing lesson (tab 1).
 Rectangle {
     id: sheet
 
-    required property var model
+    required property SecurePlayerPageModel model
     readonly property int tab: model ? model.sheetTab : 0
 
     color: "#111827"

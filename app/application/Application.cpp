@@ -1,18 +1,18 @@
-#include "startup/Application.h"
+#include "application/Application.h"
 
 #include "MpvLibrary.h"
 #include "MpvRuntime.h"
 #include "PlaybackShutdown.h"
+#include "QuickWindowCloseGuard.h"
 #include "api/ApiClient.h"
-#include "player/QuickWindowCloseGuard.h"
-#include "routing/AppRouter.h"
+#include "application/AppServices.h"
+#include "application/IdleGuardWiring.h"
+#include "application/WindowSetup.h"
+#include "navigation/AppRouter.h"
 #include "services/ImageUploadOptimizer.h"
 #include "session/AppContainer.h"
-#include "session/IdleGuardWiring.h"
 #include "session/SessionNotifier.h"
-#include "startup/AppServices.h"
 #include "startup/HostPlatform.h"
-#include "startup/WindowSetup.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -33,6 +33,7 @@
 // The UI kit (Tarnik.Ui) and the video view (Tarnik.Player.Video) are linked in statically.
 Q_IMPORT_QML_PLUGIN(Tarnik_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Tarnik_Player_VideoPlugin)
+Q_IMPORT_QML_PLUGIN(Tarnik_PlayerPlugin)
 
 namespace lms {
 
@@ -160,7 +161,7 @@ bool Application::start()
 void Application::showUnsupportedPlatform()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Tarnik/App/qml/UnsupportedPlatform.qml")));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Tarnik/App/application/UnsupportedPlatform.qml")));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
     if (m_window) {
@@ -183,7 +184,7 @@ void Application::showMainWindow()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->setInitialProperties({{QStringLiteral("router"), QVariant::fromValue(m_router.get())},
                                     {QStringLiteral("services"), QVariant::fromValue(m_services.get())}});
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Tarnik/App/qml/Main.qml")));
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Tarnik/App/application/Main.qml")));
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
     if (!m_window) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PlaybackShutdown.h"
-#include "startup/AppExport.h"
 
 #include <QPointer>
 
@@ -11,7 +10,7 @@ namespace lms {
 
 // The main window's close button as the playback gate sees it: while prevention is on, a close
 // request is held back and reported instead; destroying lets it through.
-class LMS_APP_EXPORT QuickWindowCloseGuard : public WindowCloseGuard {
+class QuickWindowCloseGuard : public WindowCloseGuard {
     Q_OBJECT
 
 public:

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "startup/AppExport.h"
-
 #include <QColor>
 #include <QCoroTask>
 #include <QDateTime>
@@ -18,7 +16,7 @@ namespace lms {
 // The marks drawn over a playing lesson that identify the student: the text of the moving and
 // corner marks, which of seven places the moving mark takes (a new one every 30 s), and the
 // colour strip of the account id with the edge it sits on (flipped every 180 s).
-class LMS_APP_EXPORT ForensicMarksState : public QObject {
+class ForensicMarksState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application services with the player page")
