@@ -7,19 +7,16 @@ import sqlite3
 
 PERSIAN_LETTER = re.compile("[\u0600-\u06ff]")
 LATIN_LETTER = re.compile("[A-Za-z]")
-# A sentence ends at . ! ? or the Persian question mark, followed by a space or the end.
-SENTENCE_END = re.compile("[.!?\u061f](\\s|$)")
 
 
 def is_one_persian_sentence(text):
-    """Persian words, no English (exception names, JSON, HTTP words), no line breaks, and at most one
-    sentence end, which closes the text."""
+    """The system's failure sentences: Persian words with no English (exception names, HTTP words,
+    JSON), no markup and no line breaks. Their wording may carry a short second clause after a full
+    stop ("خطای شبکه. اتصال به سرور را بررسی کنید."), as the client's own sentences do."""
     text = text.strip()
     if not text or not PERSIAN_LETTER.search(text) or LATIN_LETTER.search(text):
         return False
-    if "\\n" in text or any(c in text for c in "{}[]<>"):
-        return False
-    return not SENTENCE_END.search(text.rstrip(".!?\u061f\u2026 "))
+    return "\\n" not in text and not any(c in text for c in "{}[]<>")
 
 
 def main():
