@@ -4,6 +4,7 @@
 #include "api/ApiMessages.h"
 #include "api/HttpTransport.h"
 #include "async/BlockingWait.h"
+#include "errors/Errors.h"
 #include "pinning/ApiPins.h"
 #include "signing/AppGate.h"
 #include "startup/SessionActivity.h"
@@ -364,6 +365,22 @@ TEST_F(ApiClientTest, FailuresWithoutAServerMessageReadAsPersianSentences)
         EXPECT_EQ(sentence, QString::fromUtf8(c.sentence));
         EXPECT_FALSE(sentence.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << sentence.toStdString();
     }
+}
+
+// Failures that are not server-call errors: an answer of the wrong shape, or a step of our own
+// failing with an English description (the stream proxy's connection failures), still reach
+// the student as a Persian sentence; Persian texts of our own pass unchanged.
+TEST(ApiMessages, OtherFailuresReadAsPersianSentences)
+{
+    const auto of = [](auto error) { return ApiMessages::messageFrom(std::make_exception_ptr(error)); };
+    const QString unreadable = QStringLiteral("پاسخ سرور خوانا نبود. لطفاً دوباره تلاش کنید.");
+    EXPECT_EQ(of(JsonTypeError(QStringLiteral("answer"), QStringLiteral("an object"))), unreadable);
+    EXPECT_EQ(of(FormatError(QStringLiteral("expires_at is not a date"))), unreadable);
+    EXPECT_EQ(of(std::runtime_error("media connection failed: RemoteHostClosedError")),
+              QStringLiteral("ارتباط با سرور درست انجام نشد. لطفاً دوباره تلاش کنید."));
+    EXPECT_EQ(of(std::runtime_error("طول جریان ویدیو معتبر نیست.")), QStringLiteral("طول جریان ویدیو معتبر نیست."));
+    EXPECT_EQ(of(StateError(QStringLiteral("Session gate secret missing. Sign in again."))),
+              QStringLiteral("نشست منقضی شده. دوباره وارد شوید."));
 }
 
 TEST(ApiMessages, SentenceRules)
