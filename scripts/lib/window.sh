@@ -12,7 +12,6 @@ start_client() { # HOME_DIR
   HOME="$1" "$client" >"${client_log:-$work/client.log}" 2>&1 &
   client_pid=$!
   pids+=("$client_pid")
-  window=""
   for _ in $(seq 1 100); do
     window="$(xdotool search --onlyvisible --name 'Tarnik LMS' 2>/dev/null | head -n1 || true)"
     [[ -n "$window" ]] && break
