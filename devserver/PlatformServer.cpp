@@ -72,6 +72,9 @@ PlatformServer::PlatformServer(ServerContext &context, QObject *parent)
         }
     });
     timer->start();
+    if (const auto &faults = m_context.options.faults) {
+        m_faults = std::make_unique<FaultInjector>(faults->seed, faults->rate, faults->delayMs);
+    }
 }
 
 quint16 PlatformServer::start()
@@ -115,7 +118,29 @@ quint16 PlatformServer::start()
 
 bool PlatformServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    Response response = dispatch(request);
+    std::optional<FaultPlan> fault;
+    if (m_faults) {
+        const QString path = request.url().path(QUrl::FullyEncoded);
+        const QByteArray method = methodName(request.method());
+        fault = m_faults->next(method, path, accessFor(path) == Access::SessionSigned);
+        if (fault) {
+            logLine(QStringLiteral("fault %1 of %2 requests: %3 %4 %5")
+                        .arg(m_faults->injected())
+                        .arg(m_faults->requests())
+                        .arg(QLatin1String(faultKindName(fault->kind)), QString::fromLatin1(method), path));
+        }
+    }
+    Response response = fault && FaultInjector::answersWithoutRoute(fault->kind)
+        ? FaultInjector::substitute(fault->kind)
+        : dispatch(request);
+    if (fault) {
+        response = FaultInjector::corrupt(*fault, std::move(response));
+        if (fault->kind == FaultKind::ConnectionReset || fault->kind == FaultKind::TruncatedBody
+            || fault->kind == FaultKind::SlowFirstByte) {
+            m_faults->deliver(*fault, response, socket);
+            return true;
+        }
+    }
     if (response.body.size() > 256 * 1024 && !socket->property("lms_big_buffers").toBool()) {
         // Media ranges are megabytes: a larger kernel buffer lets TLS records flow without stalls.
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4 * 1024 * 1024);
@@ -129,6 +154,15 @@ bool PlatformServer::handleRequest(const QHttpServerRequest &request, QTcpSocket
     responder.writeHeader("Content-Length", QByteArray::number(response.contentLength.value_or(response.body.size())));
     responder.writeBody(response.body);
     return true;
+}
+
+std::optional<Access> PlatformServer::accessFor(const QString &path) const
+{
+    std::optional<Access> access = m_router.accessOf(path);
+    if (!access && path.startsWith(QLatin1String("/api/"))) {
+        access = usesInstallSecret(path) ? Access::InstallSigned : Access::SessionSigned;
+    }
+    return access;
 }
 
 void PlatformServer::missingHandler(const QHttpServerRequest &, QTcpSocket *) { }
@@ -159,10 +193,7 @@ Response PlatformServer::dispatch(const QHttpServerRequest &httpRequest)
             return Response::message(413, QStringLiteral("حجم درخواست بیش از حد مجاز است."));
         }
         const Router::Match match = m_router.match(request.method, request.path);
-        std::optional<Access> access = m_router.accessOf(request.path);
-        if (!access && request.path.startsWith(QLatin1String("/api/"))) {
-            access = usesInstallSecret(request.path) ? Access::InstallSigned : Access::SessionSigned;
-        }
+        const std::optional<Access> access = accessFor(request.path);
         if (access && *access != Access::Open) {
             const RequestVerifier::Outcome outcome = m_verifier.verify(request, *access);
             if (!outcome.ok) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FaultInjector.h"
 #include "RequestVerifier.h"
 #include "Router.h"
 #include "ServerContext.h"
@@ -26,6 +27,8 @@ public:
     quint16 start();
     // Work that the clock brings due: bank transfers whose review time has come.
     std::function<void()> onTick;
+    // Present when the server runs with --faults: it answers some API requests with failures.
+    [[nodiscard]] const FaultInjector *faults() const { return m_faults.get(); }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -33,10 +36,12 @@ protected:
 
 private:
     Response dispatch(const QHttpServerRequest &request);
+    std::optional<Access> accessFor(const QString &path) const;
 
     ServerContext &m_context;
     Router m_router;
     RequestVerifier m_verifier;
+    std::unique_ptr<FaultInjector> m_faults;
 };
 
 } // namespace lms::dev

@@ -78,7 +78,19 @@ ParsedOptions parseOptions(const QStringList &arguments)
     const QCommandLineOption prepareMedia(QStringLiteral("prepare-media"),
                                           QStringLiteral("Only generate the lesson media into the folder, then exit."),
                                           QStringLiteral("dir"));
-    parser.addOptions({port, bind, dataDir, cert, key, secret, otp, ttl, review, mediaCache, prepareMedia});
+    const QCommandLineOption faults(
+        QStringLiteral("faults"),
+        QStringLiteral("Answer a share of API requests with failures, chosen from this seed (off by default)."),
+        QStringLiteral("seed"));
+    const QCommandLineOption faultRate(QStringLiteral("fault-rate"),
+                                       QStringLiteral("Share of API requests answered with a failure (default 0.2)."),
+                                       QStringLiteral("share"), QStringLiteral("0.2"));
+    const QCommandLineOption faultDelay(
+        QStringLiteral("fault-delay"),
+        QStringLiteral("Seconds of silence before a slow answer's first byte (default 20)."), QStringLiteral("seconds"),
+        QStringLiteral("20"));
+    parser.addOptions({port, bind, dataDir, cert, key, secret, otp, ttl, review, mediaCache, prepareMedia, faults,
+                       faultRate, faultDelay});
     if (!parser.parse(arguments)) {
         return {std::nullopt, parser.errorText()};
     }
@@ -137,6 +149,23 @@ ParsedOptions parseOptions(const QStringList &arguments)
         return {std::nullopt, QStringLiteral("--review-delay must be 0 or more seconds")};
     }
     options.mediaCacheDir = parser.value(mediaCache);
+    if (parser.isSet(faults)) {
+        FaultOptions chosen;
+        chosen.seed = parser.value(faults).toULongLong(&ok);
+        if (!ok) {
+            return {std::nullopt, QStringLiteral("--faults must be a whole number (the seed)")};
+        }
+        chosen.rate = parser.value(faultRate).toDouble(&ok);
+        if (!ok || chosen.rate < 0 || chosen.rate > 1) {
+            return {std::nullopt, QStringLiteral("--fault-rate must be a share from 0 to 1")};
+        }
+        const double delay = parser.value(faultDelay).toDouble(&ok);
+        if (!ok || delay < 0 || delay > 3600) {
+            return {std::nullopt, QStringLiteral("--fault-delay must be 0 to 3600 seconds")};
+        }
+        chosen.delayMs = static_cast<int>(delay * 1000);
+        options.faults = chosen;
+    }
     return {options, {}};
 }
 

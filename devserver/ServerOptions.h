@@ -7,6 +7,13 @@
 
 namespace lms::dev {
 
+// A share of API requests answered with failures, chosen from the seed (see FaultInjector).
+struct FaultOptions {
+    quint64 seed = 0;
+    double rate = 0.2;
+    int delayMs = 20000; // the silence before a slow first byte
+};
+
 struct ServerOptions {
     quint16 port = 8443;
     QString bind = QStringLiteral("localhost");
@@ -19,6 +26,7 @@ struct ServerOptions {
     int reviewDelaySeconds = 20;
     QString mediaCacheDir; // prebuilt lesson media copied into the data dir when present
     QString fontDir; // Vazirmatn for generated covers and PDFs
+    std::optional<FaultOptions> faults;
 };
 
 // Parses the command line; answers the options, or an error text for the console.

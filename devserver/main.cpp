@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 #if defined(__GLIBC__)
@@ -15,6 +17,32 @@
 #endif
 
 using namespace lms::dev;
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int)
+{
+    stopRequested = 1;
+}
+
+// A run with faults ends on SIGTERM or SIGINT through the event loop, so that it can print its
+// totals; the walk scripts read them.
+void stopGracefullyOnSignals(QCoreApplication &app)
+{
+    std::signal(SIGTERM, requestStop);
+    std::signal(SIGINT, requestStop);
+    auto *poll = new QTimer(&app);
+    QObject::connect(poll, &QTimer::timeout, &app, [] {
+        if (stopRequested != 0) {
+            QCoreApplication::quit();
+        }
+    });
+    poll->start(100);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -45,6 +73,7 @@ int main(int argc, char **argv)
     }
 
     ServerContext context;
+    PlatformServer *server = nullptr;
     context.options = *parsed.options;
     try {
         if (!QDir().mkpath(context.options.dataDir)) {
@@ -63,7 +92,7 @@ int main(int argc, char **argv)
             seedDatabase(context);
         }
 
-        auto *server = new PlatformServer(context, &app);
+        server = new PlatformServer(context, &app);
         registerAuthRoutes(server->router(), context);
         registerLearningRoutes(server->router(), context);
         registerPlaybackRoutes(server->router(), context);
@@ -75,11 +104,20 @@ int main(int argc, char **argv)
         std::printf("data folder: %s\nsms code (--otp): %s\ndemo student: %s\n",
                     qPrintable(QDir::toNativeSeparators(context.options.dataDir)), qPrintable(context.options.otp),
                     kDemoPhone);
+        if (context.options.faults) {
+            std::printf("faults: seed %llu, rate %g\n", static_cast<unsigned long long>(context.options.faults->seed),
+                        context.options.faults->rate);
+            stopGracefullyOnSignals(app);
+        }
         std::printf("listening on https://%s:%u\n", qPrintable(context.options.bind), unsigned(port));
         std::fflush(stdout);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "lms-devserver: %s\n", error.what());
         return 1;
     }
-    return app.exec();
+    const int status = app.exec();
+    if (const FaultInjector *faults = server->faults()) {
+        std::fprintf(stderr, "%s\n", qPrintable(faults->summary()));
+    }
+    return status;
 }

@@ -8,6 +8,7 @@
 #include "application/AppServices.h"
 #include "application/IdleGuardWiring.h"
 #include "application/WindowSetup.h"
+#include "diagnostics/WindowProbe.h"
 #include "navigation/AppRouter.h"
 #include "services/ImageUploadOptimizer.h"
 #include "session/AppContainer.h"
@@ -148,6 +149,10 @@ bool Application::start()
         m_closeGuard = std::make_unique<QuickWindowCloseGuard>(*m_window);
         m_playbackGate = std::make_unique<DesktopPlaybackGate>(*m_closeGuard);
         m_idleGuard = std::make_unique<IdleGuardWiring>(*m_window, m_container->session());
+        m_probe = WindowProbe::fromEnvironment(*m_window);
+        if (m_probe) {
+            m_probe->followRouter(*m_router);
+        }
         // libmpv is loaded once the window is on screen, so the first lesson finds it ready
         // without the window waiting for it.
         QObject::connect(

@@ -19,6 +19,7 @@ class AppRouter;
 class AppServices;
 class DesktopPlaybackGate;
 class IdleGuardWiring;
+class WindowProbe;
 class QuickWindowCloseGuard;
 
 // The application library's entry point. The host creates the application object, hands
@@ -68,6 +69,7 @@ private:
     std::unique_ptr<DesktopPlaybackGate> m_playbackGate;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
+    std::unique_ptr<WindowProbe> m_probe;
 };
 
 } // namespace lms

@@ -73,7 +73,14 @@ AppShell {
         const key = frame.router.pageKey
         if (navigator.currentItem && navigator.currentItem.pageKey === key)
             return
+        // A page takes its route's values once, when it is made: the router moves on while the
+        // page fades out, and a page must not be made again for the next route's values.
         const properties = { pageKey: key }
+        if (frame.router.page === AppRouter.CourseDetailPage)
+            Object.assign(properties, { courseId: frame.router.courseId, lessonParam: frame.router.lessonParam,
+                                        startParam: frame.router.startParam })
+        else if (frame.router.page === AppRouter.TicketDetailPage)
+            properties.ticketId = frame.router.ticketId
         if (navigator.depth === 0)
             navigator.push(componentFor(frame.router.page), properties, StackView.Immediate)
         else
@@ -226,7 +233,8 @@ AppShell {
         TicketDetailPage {
             id: ticket
             property string pageKey
-            model: frame.services.newTicketConversationViewModel(this, frame.router.ticketId)
+            property real ticketId
+            model: frame.services.newTicketConversationViewModel(this, ticketId)
             Connections {
                 target: ticket.model
                 function onNavigateRequested(location) { frame.router.go(location) }
@@ -253,9 +261,11 @@ AppShell {
         CourseDetailPage {
             id: course
             property string pageKey
+            property real courseId
+            property var lessonParam
+            property var startParam
             services: frame.services
-            model: frame.services.newCourseDetailViewModel(this, frame.router.courseId, frame.router.lessonParam,
-                                                           frame.router.startParam)
+            model: frame.services.newCourseDetailViewModel(this, courseId, lessonParam, startParam)
             Binding { target: frame.services.shellState; property: "courseCrumbTitle"; value: course.model.heading }
             Connections {
                 target: course.model

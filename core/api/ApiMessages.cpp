@@ -2,6 +2,8 @@
 
 #include "errors/Errors.h"
 
+#include <algorithm>
+
 namespace lms::ApiMessages {
 
 namespace {
@@ -9,6 +11,14 @@ namespace {
 const QString kInvalidInput = QStringLiteral("اطلاعات واردشده معتبر نیست. دوباره بررسی کنید.");
 const QString kSessionExpired = QStringLiteral("نشست منقضی شده. دوباره وارد شوید.");
 const QString kNetwork = QStringLiteral("خطای شبکه. اتصال به سرور را بررسی کنید.");
+const QString kUnreadableAnswer = QStringLiteral("پاسخ سرور خوانا نبود. لطفاً دوباره تلاش کنید.");
+const QString kFailed = QStringLiteral("ارتباط با سرور درست انجام نشد. لطفاً دوباره تلاش کنید.");
+
+bool hasPersianLetter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x0600 && c.unicode() <= 0x06FF; });
+}
 
 QString humanizedOrSame(const QString &text)
 {
@@ -134,8 +144,16 @@ QString messageFrom(const std::exception_ptr &error)
         return messageFrom(e);
     } catch (const StateError &e) {
         return fromSigningError(e.message()).value_or(e.displayText());
+    } catch (const JsonTypeError &) {
+        // An answer of the wrong shape: the decoder's English names a member, not a sentence.
+        return kUnreadableAnswer;
+    } catch (const FormatError &) {
+        return kUnreadableAnswer;
     } catch (...) {
-        return describeException(std::current_exception());
+        // Errors of our own steps (the stream proxy's, for one) keep their Persian text; an
+        // English description is for the log, not for the student.
+        const QString text = describeException(std::current_exception());
+        return hasPersianLetter(text) ? text : kFailed;
     }
 }
 

@@ -12,8 +12,9 @@
 namespace lms::ApiMessages {
 
 QString messageFrom(const ApiException &error);
-// ApiException by the rules above; other errors by their own text, with the signing
-// errors (missing install secret or gate secret) in their Persian form.
+// ApiException by the rules above; the signing errors (missing install secret or gate secret)
+// in their Persian form, other state errors by their own text; answers that could not be
+// decoded and other errors without Persian text as a Persian sentence of their own.
 QString messageFrom(const std::exception_ptr &error);
 
 QString messageFromValidation(const Json &body);

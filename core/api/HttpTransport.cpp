@@ -167,6 +167,30 @@ QByteArray HttpTransport::encode(const QUrl &url, const ApiRequest &request)
     return out;
 }
 
+QString HttpTransport::statusSentence(int status)
+{
+    return QStringLiteral("سرور پاسخ معتبری نداد (کد %1). لطفاً دوباره تلاش کنید.").arg(status);
+}
+
+QString HttpTransport::exchangeSentence(HttpExchange::Failure failure)
+{
+    switch (failure) {
+    case HttpExchange::Failure::connectTimeout:
+    case HttpExchange::Failure::sendTimeout:
+    case HttpExchange::Failure::receiveTimeout:
+        return QStringLiteral("سرور در زمان مقرر پاسخ نداد. لطفاً دوباره تلاش کنید.");
+    case HttpExchange::Failure::protocol:
+        return QStringLiteral("پاسخ سرور خوانا نبود. لطفاً دوباره تلاش کنید.");
+    case HttpExchange::Failure::refusedPeer:
+    case HttpExchange::Failure::tls:
+        return QStringLiteral("گواهی امنیتی سرور پذیرفته نشد.");
+    case HttpExchange::Failure::socket:
+    case HttpExchange::Failure::none:
+        break;
+    }
+    return QStringLiteral("خطای شبکه. اتصال به سرور را بررسی کنید.");
+}
+
 QCoro::Task<ApiResponse> HttpTransport::transmit(QUrl baseUrl, ApiRequest request, TransportLimits limits)
 {
     const QUrl url = urlFor(baseUrl, request);
@@ -179,8 +203,10 @@ QCoro::Task<ApiResponse> HttpTransport::transmit(QUrl baseUrl, ApiRequest reques
     }
 
     if (exchange.failure() != HttpExchange::Failure::none) {
+        // The English description stays with the underlying error, for the retry rules and logs.
         throw ApiException(kindFor(exchange.failure()), request, std::nullopt,
-                           {underlyingFor(exchange.failure()), exchange.errorText()}, exchange.errorText());
+                           {underlyingFor(exchange.failure()), exchange.errorText()},
+                           exchangeSentence(exchange.failure()));
     }
     ApiResponse response;
     response.status = exchange.status();
@@ -190,7 +216,7 @@ QCoro::Task<ApiResponse> HttpTransport::transmit(QUrl baseUrl, ApiRequest reques
         response.body = decodeBody(response.bytes);
     }
     if (response.status < 200 || response.status > 299) {
-        const QString message = QStringLiteral("the server answered with status %1").arg(response.status);
+        const QString message = statusSentence(response.status);
         throw ApiException(ApiErrorKind::badResponse, request, std::move(response), {}, message);
     }
     co_return response;

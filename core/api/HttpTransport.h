@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiRequest.h"
+#include "api/HttpExchange.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -41,6 +42,11 @@ public:
     static QUrl urlFor(const QUrl &baseUrl, const ApiRequest &request);
     // The bytes on the wire: request line, headers, and the body as serialised once.
     static QByteArray encode(const QUrl &url, const ApiRequest &request);
+    // The sentence a failure of the HTTP layer carries as its message, which the student reads
+    // when nothing more specific applies: an answer outside 2xx without a message of the
+    // server's, or an exchange that ended without a usable answer.
+    static QString statusSentence(int status);
+    static QString exchangeSentence(HttpExchange::Failure failure);
 
     [[nodiscard]] const QSslConfiguration &sslConfiguration() const { return m_ssl; }
 

@@ -227,7 +227,12 @@ QCoro::Task<Json> AppSecrets::_readAll()
 
 void AppSecrets::_writeAll(const Json &map)
 {
-    makeDirectory(QFileInfo(vaultFile()).absolutePath());
+    const QString folder = QFileInfo(vaultFile()).absolutePath();
+    makeDirectory(folder);
+    if (!m_interruptedWritesRemoved) {
+        m_interruptedWritesRemoved = true;
+        removeInterruptedWrites(folder);
+    }
     const Json sealed = _encryptMap(map);
     writeFileAtomically(vaultFile(), QByteArray::fromStdString(sealed.dump()), FileAccess::OwnerOnly);
 }

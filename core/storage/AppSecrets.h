@@ -72,6 +72,8 @@ private:
     QString m_namespace;
     SerialQueue m_queue;
     std::optional<QByteArray> m_cachedKey;
+    // Leftovers of writes cut short by an earlier run are removed before this run's first write.
+    bool m_interruptedWritesRemoved = false;
 };
 
 } // namespace lms

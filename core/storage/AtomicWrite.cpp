@@ -3,6 +3,7 @@
 #include "crypto/Crypto.h"
 #include "errors/Errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,6 +18,24 @@
 #endif
 
 namespace lms {
+
+namespace {
+
+// Every temporary file of a write is named after its target with this mark and a random tail.
+constexpr const char *kTemporaryMark = ".tmp-";
+
+} // namespace
+
+int removeInterruptedWrites(const QString &folder)
+{
+    int removed = 0;
+    const QFileInfoList found = QDir(folder).entryInfoList(
+        {QStringLiteral("*") + QLatin1String(kTemporaryMark) + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : found) {
+        removed += QFile::remove(file.absoluteFilePath()) ? 1 : 0;
+    }
+    return removed;
+}
 
 #ifdef Q_OS_UNIX
 
@@ -37,7 +56,7 @@ QString errnoText(int error)
 int openTemporary(const QByteArray &target, mode_t mode, QByteArray &tempPath)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        tempPath = target + ".tmp-" + crypto::toHex(crypto::randomBytes(6));
+        tempPath = target + kTemporaryMark + crypto::toHex(crypto::randomBytes(6));
         const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;

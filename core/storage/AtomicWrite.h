@@ -18,4 +18,9 @@ enum class FileAccess {
 // temporary file is removed then.
 void writeFileAtomically(const QString &path, const QByteArray &data, FileAccess access);
 
+// Removes the temporary files that writes of an earlier run left in the folder when the
+// process died between creating and renaming them (they may hold copies of secrets).
+// Answers how many were removed.
+int removeInterruptedWrites(const QString &folder);
+
 } // namespace lms

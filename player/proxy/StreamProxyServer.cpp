@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <optional>
 #include <utility>
 
 namespace lms {
@@ -123,7 +124,26 @@ private:
 struct UpstreamAnswer {
     int status = 0;
     QByteArray body;
+    // A 200 or 206 whose body does not start at the asked offset: a page in front of the
+    // media host, or a server that ignored the range. Its bytes are never media of this range.
+    bool misplaced = false;
 };
+
+// Where an upstream 200 or 206 body starts: a 200 is the whole media from byte 0; a 206 says
+// so in its Content-Range ("bytes FIRST-LAST/LENGTH"). None when a 206 does not say.
+std::optional<qint64> bodyOffset(QNetworkReply *reply, int status)
+{
+    if (status == 200) {
+        return 0;
+    }
+    const QByteArray range = reply->rawHeader("content-range").trimmed();
+    if (!range.startsWith("bytes ")) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 first = range.mid(6, range.indexOf('-') - 6).trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(first) : std::nullopt;
+}
 
 using HeaderPairs = QList<QPair<QByteArray, QByteArray>>;
 
@@ -187,11 +207,11 @@ QString networkErrorName(QNetworkReply::NetworkError error)
 }
 
 // Reads one upstream answer: the head within `headTimeout`, then each body chunk within
-// `chunkTimeout` of the previous one. Bodies of failed statuses are read and dropped, so the
-// connection stays reusable. Errors below the HTTP layer throw; an HTTP status never does.
-// When `sink` is given and the answer is usable with an announced, non-empty length, its body is
+// `chunkTimeout` of the previous one. Bodies of failed statuses, and of successes that do not
+// start at `first`, are read and dropped, so the connection stays reusable. Errors below the HTTP layer throw; an HTTP
+// status never does. When `sink` is given and the answer is usable with an announced, non-empty length, its body is
 // handed on chunk by chunk as well; a body that then falls short of that length throws.
-QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, milliseconds headTimeout,
+QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, qint64 first, milliseconds headTimeout,
                                        milliseconds chunkTimeout, StreamRangeSink *sink)
 {
     ReplyProgress progress(reply);
@@ -207,7 +227,9 @@ QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, milliseco
 
     UpstreamAnswer answer;
     answer.status = statusOf().toInt();
-    const bool keep = answer.status == 200 || answer.status == 206;
+    const bool success = answer.status == 200 || answer.status == 206;
+    answer.misplaced = success && bodyOffset(reply, answer.status) != first;
+    const bool keep = success && !answer.misplaced;
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 announcedLength = keep && announced.isValid() ? announced.toLongLong() : 0;
     const qint64 streamedLength = sink != nullptr ? announcedLength : 0;
@@ -595,7 +617,7 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
         std::exception_ptr failure;
         UpstreamAnswer result;
         try {
-            result = co_await readAnswer(reply.get(), url, m_options.headTimeout, m_options.chunkTimeout, sink);
+            result = co_await readAnswer(reply.get(), url, first, m_options.headTimeout, m_options.chunkTimeout, sink);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -609,6 +631,13 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
             std::rethrow_exception(failure);
         }
 
+        if (result.misplaced) {
+            remembered = QStringLiteral("media range mismatch");
+            const QString entry = *remembered + QStringLiteral(" for ") + QString::fromLatin1(rangeValue)
+                + QStringLiteral(" attempt=") + QString::number(attempt);
+            logLine(QStringLiteral("lms_player upstream ") + entry, QStringLiteral("upstream ") + entry);
+            break;
+        }
         if (result.status == 200 || result.status == 206) {
             if (!result.body.isEmpty()) {
                 _putCache(key, result.body);

@@ -2,7 +2,9 @@
 #include "TlsTestServer.h"
 #include "api/ApiClient.h"
 #include "api/ApiMessages.h"
+#include "api/HttpTransport.h"
 #include "async/BlockingWait.h"
+#include "errors/Errors.h"
 #include "pinning/ApiPins.h"
 #include "signing/AppGate.h"
 #include "startup/SessionActivity.h"
@@ -14,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QMessageAuthenticationCode>
+#include <QRegularExpression>
 
 #include <atomic>
 
@@ -330,6 +333,56 @@ TEST_F(ApiClientTest, MissingInstallSecretBecomesTheConfigurationSentence)
     EXPECT_EQ(server.connectionCount(), 0);
 }
 
+// What a gateway, a proxy or an overloaded server answers carries no message of the platform's;
+// the student still reads one Persian sentence, never the HTTP layer's English.
+TEST_F(ApiClientTest, FailuresWithoutAServerMessageReadAsPersianSentences)
+{
+    ApiClientOptions options = optionsFor(QStringLiteral("localhost"));
+    options.limits.receive = std::chrono::milliseconds(300);
+    client = std::make_unique<ApiClient>(tokens, options);
+    signIn();
+    struct Case {
+        const char *name;
+        ScriptedReply reply;
+        const char *sentence;
+    };
+    ScriptedReply stalled = json(200, Json{{"data", Json::array()}});
+    stalled.stallAfter = 3;
+    const QList<Case> cases{
+        {"a gateway's 502 page",
+         {502, "<html><body>502 Bad Gateway</body></html>", "text/html"},
+         "سرور پاسخ معتبری نداد (کد 502). لطفاً دوباره تلاش کنید."},
+        {"an empty 503", {503, {}, "text/plain"}, "سرور پاسخ معتبری نداد (کد 503). لطفاً دوباره تلاش کنید."},
+        {"a 429 in plain text",
+         {429, "slow down", "text/plain"},
+         "سرور پاسخ معتبری نداد (کد 429). لطفاً دوباره تلاش کنید."},
+        {"an answer that stops coming", stalled, "سرور در زمان مقرر پاسخ نداد. لطفاً دوباره تلاش کنید."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.handler = [&](const RecordedRequest &) { return c.reply; };
+        const QString sentence = ApiMessages::messageFrom(failure(ApiRequest::get(QStringLiteral("/api/courses"))));
+        EXPECT_EQ(sentence, QString::fromUtf8(c.sentence));
+        EXPECT_FALSE(sentence.contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << sentence.toStdString();
+    }
+}
+
+// Failures that are not server-call errors: an answer of the wrong shape, or a step of our own
+// failing with an English description (the stream proxy's connection failures), still reach
+// the student as a Persian sentence; Persian texts of our own pass unchanged.
+TEST(ApiMessages, OtherFailuresReadAsPersianSentences)
+{
+    const auto of = [](auto error) { return ApiMessages::messageFrom(std::make_exception_ptr(error)); };
+    const QString unreadable = QStringLiteral("پاسخ سرور خوانا نبود. لطفاً دوباره تلاش کنید.");
+    EXPECT_EQ(of(JsonTypeError(QStringLiteral("answer"), QStringLiteral("an object"))), unreadable);
+    EXPECT_EQ(of(FormatError(QStringLiteral("expires_at is not a date"))), unreadable);
+    EXPECT_EQ(of(std::runtime_error("media connection failed: RemoteHostClosedError")),
+              QStringLiteral("ارتباط با سرور درست انجام نشد. لطفاً دوباره تلاش کنید."));
+    EXPECT_EQ(of(std::runtime_error("طول جریان ویدیو معتبر نیست.")), QStringLiteral("طول جریان ویدیو معتبر نیست."));
+    EXPECT_EQ(of(StateError(QStringLiteral("Session gate secret missing. Sign in again."))),
+              QStringLiteral("نشست منقضی شده. دوباره وارد شوید."));
+}
+
 TEST(ApiMessages, SentenceRules)
 {
     const auto withBody = [](int status, const Json &body) {
@@ -337,7 +390,7 @@ TEST(ApiMessages, SentenceRules)
         response.status = status;
         response.body = body;
         return ApiException(ApiErrorKind::badResponse, ApiRequest::get(QStringLiteral("/api/x")), response, {},
-                            QStringLiteral("the server answered with status %1").arg(status));
+                            HttpTransport::statusSentence(status));
     };
     struct Case {
         ApiException error;
@@ -360,7 +413,7 @@ TEST(ApiMessages, SentenceRules)
         {withBody(403, "forbidden"), "اجازه این عملیات وجود ندارد."},
         {withBody(404, nullptr), "مورد درخواستی یافت نشد یا دیگر در دسترس نیست."},
         {withBody(500, Json::object()), "خطای سرور. لطفاً دوباره تلاش کنید."},
-        {withBody(418, Json::object()), "the server answered with status 418"},
+        {withBody(418, Json::object()), "سرور پاسخ معتبری نداد (کد 418). لطفاً دوباره تلاش کنید."},
         {ApiException(ApiErrorKind::connectTimeout, ApiRequest::get(QStringLiteral("/x"))),
          "خطای شبکه. اتصال به سرور را بررسی کنید."},
         {ApiException(ApiErrorKind::unknown, ApiRequest::get(QStringLiteral("/x"))),

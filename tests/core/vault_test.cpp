@@ -477,6 +477,44 @@ TEST_F(VaultTest, VaultSurvivesAWriterKilledMidWrite)
     RecordProperty("writes_interrupted_by_kill", interrupted);
 }
 
+// A run killed between creating a temporary file and renaming it leaves the file behind, with a
+// sealed copy of the secrets; the next run's first write removes such files, so that they
+// neither pile up nor outlive a sign-out.
+TEST_F(VaultTest, NextRunRemovesTemporaryFilesOfWritesCutShort)
+{
+    auto &vault = AppSecrets::forNamespace(QStringLiteral("leftovers"));
+    QCoro::waitFor(vault.write(QStringLiteral("counter"), QStringLiteral("0")));
+    const QDir folder = QFileInfo(vault.vaultFile()).absoluteDir();
+    const QStringList planted{QStringLiteral("secrets.json.tmp-0a1b2c3d4e5f"),
+                              QStringLiteral("vault.key.tmp-00ff00ff00ff")};
+    for (const QString &name : planted) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("sealed copy");
+    }
+    QFile unrelated(folder.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
+    unrelated.close();
+
+    QProcess writer;
+    writer.setProgram(QStringLiteral(LMS_VAULT_WRITE_LOOP));
+    writer.setArguments({vault.ns(), QStringLiteral("1")});
+    writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    writer.start();
+    ASSERT_TRUE(writer.waitForStarted());
+    while (!writer.canReadLine()) {
+        ASSERT_TRUE(writer.waitForReadyRead(120000)) << "the writer stopped";
+    }
+    writer.kill();
+    writer.waitForFinished();
+
+    for (const QString &name : planted) {
+        EXPECT_FALSE(folder.exists(name)) << name.toStdString();
+    }
+    EXPECT_TRUE(folder.exists(QStringLiteral("notes.txt")));
+    EXPECT_TRUE(readKey(vault, QStringLiteral("counter")).has_value());
+}
+
 namespace {
 
 // A stand-in for the macOS registry tool on PATH: answers the platform UUID for exactly the

@@ -67,6 +67,12 @@ void DevServerProcess::start(QStringList args)
     m_error = QString::fromUtf8(seen + m_process.readAllStandardError());
 }
 
+QByteArray DevServerProcess::takeLog()
+{
+    m_process.waitForReadyRead(0);
+    return m_process.readAllStandardError();
+}
+
 void DevServerProcess::stop()
 {
     if (m_process.state() != QProcess::NotRunning) {

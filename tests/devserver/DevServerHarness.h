@@ -32,6 +32,10 @@ public:
     // The server's data folder (media/ holds the lesson videos it serves).
     QString dataDir() const { return m_dataDir->path(); }
 
+    // What the server wrote to its log (standard error) since the last call.
+    QByteArray takeLog();
+    bool running() const { return m_process.state() == QProcess::Running; }
+
     // The server goes away, as a network does; its data stays for `restart`.
     void stop();
     // The same server again, on the same port with the same data.

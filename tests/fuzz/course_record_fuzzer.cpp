@@ -1,5 +1,6 @@
 // libFuzzer target for the record decoders: any server answer either decodes or fails with
 // a JSON type or format error; a decoded course writes itself back to an equal record.
+#include "RecordFuzzing.h"
 #include "errors/Errors.h"
 #include "records/AccountRecords.h"
 #include "records/Course.h"
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     } catch (const lms::JsonTypeError &) {
     }
+    lms::fuzzing::decodeEveryWay<lms::Course>(json);
     decode<lms::StudentStats>(json);
     decode<lms::LessonNote>(json);
     decode<lms::PlaybackSession>(json);

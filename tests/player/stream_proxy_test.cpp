@@ -588,6 +588,56 @@ TEST_F(StreamProxyTest, UpstreamStatusesRetryStopOrFailAsScripted)
     }
 }
 
+// A page in front of the media host (a captive portal's 200), a server that ignored the range, or
+// a 206 for other bytes: none of them is the asked range, so none reaches the engine or the cache.
+TEST_F(StreamProxyTest, UpstreamBodyThatDoesNotStartAtTheAskedByteIsRefused)
+{
+    struct Case {
+        const char *name;
+        std::function<ScriptedReply(const RecordedRequest &)> reply;
+    };
+    const QList<Case> cases{
+        {"a portal's page with 200",
+         [](const RecordedRequest &) {
+             return ScriptedReply{200, "<html><body>Wi-Fi login</body></html>", "text/html"};
+         }},
+        {"the whole media from byte 0 with 200",
+         [this](const RecordedRequest &) {
+             return ScriptedReply{200, mediaBytes(0, 999), "video/mp2t"};
+         }},
+        {"a 206 for bytes further on",
+         [this](const RecordedRequest &) {
+             ScriptedReply reply{206, mediaBytes(300, 399), "video/mp2t"};
+             reply.headers = {{"Content-Range", "bytes 300-399/" + QByteArray::number(mediaLength())}};
+             return reply;
+         }},
+        {"a 206 without its range",
+         [this](const RecordedRequest &) {
+             return ScriptedReply{206, mediaBytes(100, 199), "video/mp2t"};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.handler = c.reply;
+        startProxy();
+        const int before = mediaRequests();
+        try {
+            blockingWait(proxy->_fetchRange(100, 199));
+            ADD_FAILURE() << "the range was served";
+        } catch (const StreamProxyError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("media range mismatch"));
+        }
+        EXPECT_EQ(mediaRequests() - before, 1);
+
+        const EngineAnswer answer = engine("GET", QByteArray("bytes=100-199"));
+        EXPECT_EQ(answer.status, 502);
+        EXPECT_TRUE(answer.body.isEmpty());
+        // Nothing was cached: the range is asked upstream again, and served once it is right.
+        server.handler = [this](const RecordedRequest &r) { return mediaSlice(r, mediaLength()); };
+        EXPECT_TRUE(blockingWait(proxy->_fetchRange(100, 199)) == mediaBytes(100, 199));
+    }
+}
+
 TEST_F(StreamProxyTest, FailedRangeIsABadGatewayToTheEngine)
 {
     server.handler = [](const RecordedRequest &) { return status(404); };
