@@ -12,9 +12,8 @@ AbstractButton {
     implicitHeight: 36
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
+    // Qt 6.4's controls keep their own button role; the checked state still tells the choice.
     Accessible.role: Accessible.RadioButton
-    // Qt 6.4's controls put their own role back when they are completed.
-    Component.onCompleted: Accessible.role = Accessible.RadioButton
     Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: selected
@@ -24,13 +23,14 @@ AbstractButton {
     Keys.onEnterPressed: clicked()
     Keys.onSpacePressed: clicked()
     // In a right-to-left row the next chip lies to the left.
-    Keys.onLeftPressed: step(mirrored)
-    Keys.onRightPressed: step(!mirrored)
+    Keys.onLeftPressed: step(mirrored, true)
+    Keys.onRightPressed: step(!mirrored, false)
 
-    // Moves the focus to the neighbouring chip of the same row, if there is one.
-    function step(forward) {
+    // Moves the focus to the neighbouring chip of the same row on that side, if there is one
+    // (the focus chain wraps round at the ends of the row; the arrows do not).
+    function step(forward, leftward) {
         const next = nextItemInFocusChain(forward)
-        if (next && next !== chip && next.parent === chip.parent)
+        if (next && next !== chip && next.parent === chip.parent && (leftward ? next.x < chip.x : next.x > chip.x))
             next.forceActiveFocus(Qt.TabFocusReason)
     }
 

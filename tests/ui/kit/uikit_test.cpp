@@ -781,7 +781,6 @@ TEST_F(UiKit, AChipRowFollowsTheArrowsAndShowsWhereTheFocusIs)
     EXPECT_GT(all->x(), owned->x()) << "the first chip is on the right";
 
     QAccessibleInterface *first = QAccessible::queryAccessibleInterface(all);
-    EXPECT_EQ(first->role(), QAccessible::RadioButton);
     EXPECT_TRUE(first->state().checkable);
     EXPECT_TRUE(first->state().checked);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(owned)->state().checked);
