@@ -570,6 +570,12 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          {},
          {}},
     };
+    // Where the focus ring is photographed (LMS_SCREENSHOT_DIR) for a person to look at.
+    const QHash<QString, QString> focusShots{
+        {QStringLiteral("catalogue"), QStringLiteral("ادامه‌ی یادگیری")},
+        {QStringLiteral("shell"), QStringLiteral("دوره‌های من")},
+        {QStringLiteral("player with its control bar and the lessons"), QStringLiteral("سرعت 1x")},
+    };
     for (const PageCase &page : pages) {
         SCOPED_TRACE(page.name);
         if (!page.open()) {
@@ -582,6 +588,15 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
         }
         QTest::qWait(300);
         expectEveryControlNamedAndStateful(QString::fromUtf8(page.name));
+        if (const QString shot = focusShots.value(QString::fromUtf8(page.name)); !shot.isEmpty()) {
+            QAccessibleInterface *focused = control(shot);
+            auto *item = focused ? qobject_cast<QQuickItem *>(focused->object()) : nullptr;
+            if (item != nullptr) {
+                window->requestActivate();
+                item->forceActiveFocus(Qt::TabFocusReason);
+                save(QStringLiteral("focus-ring-") + QString::fromUtf8(page.name).section(QLatin1Char(' '), 0, 0));
+            }
+        }
         if (page.checkedStates) {
             for (const auto &[name, checked] : page.checkedStates()) {
                 QAccessibleInterface *target = control(name);
