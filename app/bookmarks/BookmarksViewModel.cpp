@@ -108,24 +108,9 @@ void BookmarksViewModel::reload()
 
 QCoro::Task<void> BookmarksViewModel::reloadTask()
 {
-    QPointer<BookmarksViewModel> self(this);
-    m_loading = m_model.rowCount() == 0;
-    m_error.reset();
-    emit changed();
-    try {
-        QList<BookmarkItem> items = co_await m_repository.bookmarks();
-        if (!self) {
-            co_return;
-        }
-        m_model.show(std::move(items));
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        m_error = ApiMessages::messageFrom(std::current_exception());
-    }
-    m_loading = false;
-    emit changed();
+    co_await m_load.fetch(
+        *this, m_repository.bookmarks(), [this](QList<BookmarkItem> items) { m_model.show(std::move(items)); },
+        m_model.rowCount() == 0);
 }
 
 void BookmarksViewModel::remove(int row)

@@ -2,6 +2,7 @@
 
 #include "AppExport.h"
 #include "records/LearningRecords.h"
+#include "resources/PageLoad.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -53,10 +54,10 @@ class LMS_APP_EXPORT BookmarksViewModel : public QObject {
 public:
     BookmarksViewModel(LmsRepository &repository, QObject *parent = nullptr);
 
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
     [[nodiscard]] QString actionError() const { return m_actionError; }
-    [[nodiscard]] bool empty() const { return !m_loading && !m_error && m_model.rowCount() == 0; }
+    [[nodiscard]] bool empty() const { return !m_load.loading() && !m_load.failed() && m_model.rowCount() == 0; }
     [[nodiscard]] static QString emptyMessage();
     [[nodiscard]] BookmarkListModel *bookmarks() { return &m_model; }
 
@@ -76,8 +77,7 @@ signals:
 
 private:
     LmsRepository &m_repository;
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    PageLoad m_load{[this] { emit changed(); }};
     QString m_actionError;
     BookmarkListModel m_model;
 };

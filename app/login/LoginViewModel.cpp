@@ -1,5 +1,6 @@
 #include "login/LoginViewModel.h"
 
+#include "async/Detached.h"
 #include "formats/NationalIdInput.h"
 #include "session/SessionNotifier.h"
 #include "text/AsciiDigits.h"
@@ -76,18 +77,11 @@ void LoginViewModel::normaliseDigitBuffers()
 void LoginViewModel::submit()
 {
     // Started without waiting; a failure is logged, the page shows the session's sentence.
-    auto run = [](QPointer<LoginViewModel> self, bool sending) -> QCoro::Task<void> {
-        try {
-            if (sending) {
-                co_await self->sendCode();
-            } else {
-                co_await self->verify();
-            }
-        } catch (const std::exception &e) {
-            qCWarning(lcLogin) << "sign-in step failed:" << e.what();
-        }
-    };
-    run(this, !m_codeSent);
+    if (m_codeSent) {
+        runDetached(verify(), lcLogin(), "code check");
+    } else {
+        runDetached(sendCode(), lcLogin(), "code request");
+    }
 }
 
 QCoro::Task<void> LoginViewModel::sendCode()

@@ -1,6 +1,5 @@
 #include "meetings/MeetingsViewModel.h"
 
-#include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "formats/JalaliFormat.h"
 #include "repository/LmsRepository.h"
@@ -8,7 +7,6 @@
 #include "services/WebAddressOpener.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 namespace lms {
 
@@ -104,24 +102,8 @@ void MeetingsViewModel::reload()
 
 QCoro::Task<void> MeetingsViewModel::reloadTask()
 {
-    QPointer<MeetingsViewModel> self(this);
-    m_loading = true;
-    m_error.reset();
-    emit changed();
-    try {
-        QList<MeetingEvent> meetings = co_await m_repository.studentMeetings();
-        if (!self) {
-            co_return;
-        }
-        m_model.show(std::move(meetings));
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        m_error = ApiMessages::messageFrom(std::current_exception());
-    }
-    m_loading = false;
-    emit changed();
+    co_await m_load.fetch(*this, m_repository.studentMeetings(),
+                          [this](QList<MeetingEvent> meetings) { m_model.show(std::move(meetings)); });
 }
 
 void MeetingsViewModel::join(int row)

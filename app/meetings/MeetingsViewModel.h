@@ -2,6 +2,7 @@
 
 #include "AppExport.h"
 #include "records/LearningRecords.h"
+#include "resources/PageLoad.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -62,9 +63,9 @@ class LMS_APP_EXPORT MeetingsViewModel : public QObject {
 public:
     MeetingsViewModel(LmsRepository &repository, PageResources &resources, QObject *parent = nullptr);
 
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
-    [[nodiscard]] bool empty() const { return !m_loading && !m_error && m_model.rowCount() == 0; }
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
+    [[nodiscard]] bool empty() const { return !m_load.loading() && !m_load.failed() && m_model.rowCount() == 0; }
     [[nodiscard]] static QString emptyMessage();
     [[nodiscard]] static QString joinLabel();
     [[nodiscard]] MeetingListModel *meetings() { return &m_model; }
@@ -84,8 +85,7 @@ signals:
 private:
     LmsRepository &m_repository;
     PageResources &m_resources;
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    PageLoad m_load{[this] { emit changed(); }};
     MeetingListModel m_model;
 };
 

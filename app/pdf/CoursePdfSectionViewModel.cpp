@@ -3,6 +3,7 @@
 #include "api/ApiClient.h"
 #include "api/ApiException.h"
 #include "api/ApiMessages.h"
+#include "async/Detached.h"
 #include "course/CourseTexts.h"
 #include "errors/Errors.h"
 #include "pinning/ApiPins.h"
@@ -63,14 +64,7 @@ QVariantList CoursePdfSectionViewModel::documents() const
 
 void CoursePdfSectionViewModel::reload()
 {
-    auto run = [](QPointer<CoursePdfSectionViewModel> self) -> QCoro::Task<void> {
-        try {
-            co_await self->reloadTask();
-        } catch (const std::exception &e) {
-            qCWarning(lcCoursePdf) << "listing failed:" << e.what();
-        }
-    };
-    run(this);
+    runDetached(reloadTask(), lcCoursePdf(), "listing");
 }
 
 QCoro::Task<void> CoursePdfSectionViewModel::reloadTask()
@@ -115,14 +109,7 @@ void CoursePdfSectionViewModel::open(qint64 documentId)
 
 void CoursePdfSectionViewModel::download(qint64 documentId)
 {
-    auto run = [](QPointer<CoursePdfSectionViewModel> self, qint64 id) -> QCoro::Task<void> {
-        try {
-            co_await self->downloadTask(id);
-        } catch (const std::exception &e) {
-            qCWarning(lcCoursePdf) << "download ended abnormally:" << e.what();
-        }
-    };
-    run(this, documentId);
+    runDetached(downloadTask(documentId), lcCoursePdf(), "download");
 }
 
 QString CoursePdfSectionViewModel::downloadFolder()

@@ -1,6 +1,7 @@
 #include "pdf/CoursePdfViewerViewModel.h"
 
 #include "api/ApiMessages.h"
+#include "async/Detached.h"
 #include "repository/LmsRepository.h"
 #include "session/AppContainer.h"
 #include "text/AsciiDigits.h"
@@ -64,14 +65,7 @@ QString CoursePdfViewerViewModel::jumpLabel() const
 
 void CoursePdfViewerViewModel::prepare()
 {
-    auto run = [](QPointer<CoursePdfViewerViewModel> self) -> QCoro::Task<void> {
-        try {
-            co_await self->prepareTask();
-        } catch (const std::exception &e) {
-            qCWarning(lcPdfViewer) << "document fetch ended abnormally:" << e.what();
-        }
-    };
-    run(this);
+    runDetached(prepareTask(), lcPdfViewer(), "document fetch");
 }
 
 QCoro::Task<void> CoursePdfViewerViewModel::prepareTask()

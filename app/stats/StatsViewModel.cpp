@@ -1,6 +1,5 @@
 #include "stats/StatsViewModel.h"
 
-#include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "formats/JalaliFormat.h"
 #include "formats/WatchDuration.h"
@@ -8,7 +7,6 @@
 #include "stats/StatsChart.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 
 namespace lms {
 
@@ -142,24 +140,8 @@ void StatsViewModel::reload()
 
 QCoro::Task<void> StatsViewModel::reloadTask()
 {
-    QPointer<StatsViewModel> self(this);
-    m_loading = true;
-    m_error.reset();
-    emit changed();
-    try {
-        StudentStats stats = co_await m_repository.studentStats();
-        if (!self) {
-            co_return;
-        }
-        m_stats = std::move(stats);
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        m_error = ApiMessages::messageFrom(std::current_exception());
-    }
-    m_loading = false;
-    emit changed();
+    co_await m_load.fetch(*this, m_repository.studentStats(),
+                          [this](StudentStats stats) { m_stats = std::move(stats); });
 }
 
 } // namespace lms

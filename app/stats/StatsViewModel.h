@@ -2,6 +2,7 @@
 
 #include "AppExport.h"
 #include "records/LearningRecords.h"
+#include "resources/PageLoad.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -91,8 +92,8 @@ class LMS_APP_EXPORT StatsViewModel : public QObject {
 public:
     explicit StatsViewModel(LmsRepository &repository, QObject *parent = nullptr);
 
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
     [[nodiscard]] bool hasStats() const { return m_stats.has_value(); }
     [[nodiscard]] QVariantList figures() const;
     [[nodiscard]] QVariantList days() const;
@@ -117,8 +118,7 @@ signals:
 
 private:
     LmsRepository &m_repository;
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    PageLoad m_load{[this] { emit changed(); }};
     std::optional<StudentStats> m_stats;
 };
 

@@ -17,6 +17,22 @@ Q_LOGGING_CATEGORY(lcApi, "lms.api")
 
 namespace {
 
+// The one way a request is signed: the default headers, the signature over its method, path and
+// body (with the session's gate secret, or the install secret when `gate` is none), and a
+// connection closed after the answer. An Accept the caller chose is kept.
+void signInto(ApiRequest &request, const QString &path, const std::optional<QString> &gate)
+{
+    const std::optional<QByteArray> callerAccept = request.headers.value("accept");
+    for (const auto &[name, value] : AppGate::signedHeaders(AppGate::bodyForSign(request.body).bytes,
+                                                            QString::fromLatin1(request.method), path, gate)) {
+        request.headers.set(name, value);
+    }
+    request.headers.set("connection", "close");
+    if (callerAccept) {
+        request.headers.set("accept", *callerAccept);
+    }
+}
+
 QString fromView(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -123,15 +139,7 @@ QCoro::Task<bool> ApiClient::refreshAccessTokenInternal()
         // behind the request that needed it.
         ApiRequest renewal = ApiRequest::withJson("POST", QStringLiteral("/api/auth/refresh"),
                                                   Json{{"refresh_token", refreshToken->toStdString()}});
-        for (const auto &[name, value] : AppGate::baseHeaders()) {
-            renewal.headers.set(name, value);
-        }
-        const QString path = AppGate::requestPath(HttpTransport::urlFor(m_baseUrl, renewal));
-        for (const auto &[name, value] : AppGate::signedHeaders(
-                 AppGate::bodyForSign(renewal.body).bytes, QString::fromLatin1(renewal.method), path, std::nullopt)) {
-            renewal.headers.set(name, value);
-        }
-        renewal.headers.set("connection", "close");
+        signInto(renewal, AppGate::requestPath(HttpTransport::urlFor(m_baseUrl, renewal)), std::nullopt);
         const ApiResponse response = co_await m_transport.transmit(m_baseUrl, renewal, TransportLimits::none());
 
         const Json &body = response.body;
@@ -179,13 +187,6 @@ QCoro::Task<HeaderList> ApiClient::signedRequestHeaders(QString method, QString 
 
 QCoro::Task<ApiRequest> ApiClient::prepareRequest(ApiRequest request)
 {
-    const std::optional<QByteArray> callerAccept = request.headers.value("accept");
-    for (const auto &[name, value] : AppGate::baseHeaders()) {
-        if (!request.headers.contains(name)) {
-            request.headers.set(name, value);
-        }
-    }
-    const QByteArray bodyBytes = AppGate::bodyForSign(request.body).bytes;
     const QString path = AppGate::requestPath(HttpTransport::urlFor(m_baseUrl, request));
 
     std::optional<QString> gate;
@@ -204,19 +205,11 @@ QCoro::Task<ApiRequest> ApiClient::prepareRequest(ApiRequest request)
         gate = secrets->gateSecret;
         token = secrets->accessToken;
     }
-    HeaderList signing;
     try {
-        signing = AppGate::signedHeaders(bodyBytes, QString::fromLatin1(request.method), path, gate);
+        signInto(request, path, gate);
     } catch (const StateError &e) {
         throw ApiException(ApiErrorKind::unknown, request, std::nullopt, {ApiUnderlyingError::Type::state, e.message()},
                            e.message());
-    }
-    for (const auto &[name, value] : signing) {
-        request.headers.set(name, value);
-    }
-    request.headers.set("connection", "close");
-    if (callerAccept) {
-        request.headers.set("accept", *callerAccept);
     }
     if (present(token)) {
         request.headers.set("Authorization", "Bearer " + token->toUtf8());

@@ -1,5 +1,7 @@
 #include "async/Detached.h"
 
+#include "errors/Errors.h"
+
 #include <exception>
 
 namespace lms {
@@ -10,10 +12,8 @@ QCoro::Task<void> awaitLogged(QCoro::Task<void> started, const QLoggingCategory 
 {
     try {
         co_await started;
-    } catch (const std::exception &e) {
-        qCWarning(category) << what << "failed:" << e.what();
     } catch (...) {
-        qCWarning(category) << what << "failed";
+        qCWarning(category).noquote() << what << "failed:" << describeException(std::current_exception());
     }
 }
 

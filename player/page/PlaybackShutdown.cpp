@@ -1,6 +1,8 @@
 #include "PlaybackShutdown.h"
 
 #include "PlayerAwait.h"
+#include "PlayerLog.h"
+#include "async/Detached.h"
 #include "errors/Errors.h"
 
 #include <QLoggingCategory>
@@ -9,8 +11,6 @@
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcShutdown, "lms_player")
 
 struct Slot {
     const void *owner = nullptr;
@@ -56,14 +56,14 @@ QCoro::Task<void> PlaybackShutdown::runActive()
     try {
         co_await hook();
     } catch (...) {
-        qCWarning(lcShutdown).noquote() << "shutdown hook failed:" << describeException(std::current_exception());
+        qCWarning(lcPlayer).noquote() << "shutdown hook failed:" << describeException(std::current_exception());
     }
 }
 
 DesktopPlaybackGate::DesktopPlaybackGate(WindowCloseGuard &window, QObject *parent) : QObject(parent), m_window(window)
 {
     m_subscription = connect(&window, &WindowCloseGuard::closeRequested, this,
-                             [this] { runDetached(_handleClose(), "window close failed:"); });
+                             [this] { runDetached(_handleClose(), lcPlayer(), "window close"); });
     m_window.setPreventClose(true);
 }
 
@@ -86,8 +86,7 @@ QCoro::Task<void> DesktopPlaybackGate::_handleClose()
     try {
         window->destroyWindow();
     } catch (...) {
-        qCWarning(lcShutdown).noquote() << "destroying the window failed:"
-                                        << describeException(std::current_exception());
+        qCWarning(lcPlayer).noquote() << "destroying the window failed:" << describeException(std::current_exception());
     }
 }
 

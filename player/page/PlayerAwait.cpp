@@ -10,8 +10,6 @@ namespace lms {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPlayerAwait, "lms_player")
-
 QCoro::Task<void> runInto(QCoro::Task<void> task, std::shared_ptr<Wakeup> wakeup)
 {
     std::exception_ptr error;
@@ -21,15 +19,6 @@ QCoro::Task<void> runInto(QCoro::Task<void> task, std::shared_ptr<Wakeup> wakeup
         error = std::current_exception();
     }
     wakeup->settle(false, error);
-}
-
-QCoro::Task<void> logFailure(QCoro::Task<void> task, const char *what)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        qCWarning(lcPlayerAwait).noquote() << what << describeException(std::current_exception());
-    }
 }
 
 } // namespace
@@ -69,11 +58,6 @@ QCoro::Task<bool> reportedWithin(const std::function<QMetaObject::Connection(std
     co_await Wakeup::Awaiter{wakeup.get()};
     QObject::disconnect(connection);
     co_return !wakeup->timedOut();
-}
-
-void runDetached(QCoro::Task<void> task, const char *what)
-{
-    logFailure(std::move(task), what);
 }
 
 } // namespace lms

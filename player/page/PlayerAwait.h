@@ -79,7 +79,4 @@ private:
     std::shared_ptr<std::optional<T>> m_value;
 };
 
-// Starts a task nobody waits for; its failure is written to the player's log with `what`.
-void runDetached(QCoro::Task<void> task, const char *what);
-
 } // namespace lms

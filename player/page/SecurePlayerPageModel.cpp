@@ -2,8 +2,10 @@
 
 #include "PlaybackShutdown.h"
 #include "PlayerFormat.h"
+#include "PlayerLog.h"
 #include "StreamProxyServer.h"
 #include "api/ApiMessages.h"
+#include "async/Detached.h"
 #include "errors/Errors.h"
 #include "records/ProgressFormat.h"
 #include "startup/SessionActivity.h"
@@ -21,8 +23,6 @@ namespace lms {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPage, "lms_player")
-
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -33,7 +33,7 @@ constexpr milliseconds kKnownDuration{1'000};
 
 void logEntry(const QString &entry)
 {
-    qCInfo(lcPage).noquote() << entry;
+    qCInfo(lcPlayer).noquote() << entry;
 }
 
 // Lines that also go to the debug console.
@@ -141,14 +141,14 @@ SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> serve
     m_heartbeatTimer.setInterval(m_options.heartbeatInterval);
     m_prefetchTimer.setSingleShot(true);
     m_prefetchHeartbeatTimer.setInterval(m_options.prefetchHeartbeatInterval);
-    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { runDetached(_ping(), "heartbeat failed:"); });
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { runDetached(_ping(), lcPlayer(), "heartbeat"); });
     connect(&m_prefetchTimer, &QTimer::timeout, this, [this] {
         if (m_prefetchTarget) {
-            runDetached(_prefetchLessonSession(*m_prefetchTarget), "prefetch failed:");
+            runDetached(_prefetchLessonSession(*m_prefetchTarget), lcPlayer(), "prefetch");
         }
     });
     connect(&m_prefetchHeartbeatTimer, &QTimer::timeout, this,
-            [this] { runDetached(_pingPrefetch(), "prefetch heartbeat failed:"); });
+            [this] { runDetached(_pingPrefetch(), lcPlayer(), "prefetch heartbeat"); });
 
     QPointer<SecurePlayerPageModel> self(this);
     PlaybackShutdown::setActiveHook(this, [self]() -> QCoro::Task<void> {
@@ -160,8 +160,9 @@ SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> serve
 
     PlaybackEngine *player = m_engine.get();
     connect(player, &PlaybackEngine::completed, this, &SecurePlayerPageModel::onCompletedEvent);
-    connect(player, &PlaybackEngine::errorOccurred, this,
-            [this](const QString &text) { runDetached(_handleEngineError(text), "engine error handling failed:"); });
+    connect(player, &PlaybackEngine::errorOccurred, this, [this](const QString &text) {
+        runDetached(_handleEngineError(text), lcPlayer(), "engine error handling");
+    });
     connect(player, &PlaybackEngine::bufferingChanged, this, [this](bool buffering) {
         logEntry(QStringLiteral("player buffering=%1 pos=%2 w=%3 h=%4")
                      .arg(boolText(buffering))
@@ -199,16 +200,16 @@ SecurePlayerPageModel::~SecurePlayerPageModel()
         m_noteAnswer->answer(std::nullopt);
     }
     if (m_engine) {
-        runDetached(releaseDetached(std::exchange(m_engine, nullptr), m_playerReleased), "player release failed:");
+        runDetached(releaseDetached(std::exchange(m_engine, nullptr), m_playerReleased), lcPlayer(), "player release");
     }
     if (proxy) {
         proxy->stop();
     }
     if (token) {
-        runDetached(endDetached(m_server, *token), "end of playback failed:");
+        runDetached(endDetached(m_server, *token), lcPlayer(), "end of playback");
     }
     if (prefetched) {
-        runDetached(endDetached(m_server, prefetched->sessionToken), "end of prefetch failed:");
+        runDetached(endDetached(m_server, prefetched->sessionToken), lcPlayer(), "end of prefetch");
     }
 }
 
@@ -318,13 +319,13 @@ void SecurePlayerPageModel::start()
         return;
     }
     m_started = true;
-    runDetached(_loadLessonNotes(), "notes load failed:");
-    runDetached(_start(), "start failed:");
+    runDetached(_loadLessonNotes(), lcPlayer(), "notes load");
+    runDetached(_start(), lcPlayer(), "start");
 }
 
 void SecurePlayerPageModel::leave()
 {
-    runDetached(_leavePlayer(), "leave failed:");
+    runDetached(_leavePlayer(), lcPlayer(), "leave");
 }
 
 bool SecurePlayerPageModel::requestBack()
@@ -339,14 +340,14 @@ bool SecurePlayerPageModel::requestBack()
 void SecurePlayerPageModel::switchLesson(qint64 lessonId)
 {
     if (const std::optional<Lesson> lesson = m_inputs.course.lessonById(lessonId)) {
-        runDetached(_switchLesson(*lesson), "lesson switch failed:");
+        runDetached(_switchLesson(*lesson), lcPlayer(), "lesson switch");
     }
 }
 
 void SecurePlayerPageModel::openNextLesson()
 {
     if (const std::optional<Lesson> next = _resolveNextLesson()) {
-        runDetached(_switchLesson(*next), "lesson switch failed:");
+        runDetached(_switchLesson(*next), lcPlayer(), "lesson switch");
     }
 }
 
@@ -360,22 +361,22 @@ void SecurePlayerPageModel::dismissCompletedBanner()
 
 void SecurePlayerPageModel::seekTo(qint64 positionMs)
 {
-    runDetached(_seekAbsolute(milliseconds{positionMs}, true), "seek failed:");
+    runDetached(_seekAbsolute(milliseconds{positionMs}, true), lcPlayer(), "seek");
 }
 
 void SecurePlayerPageModel::seekBy(int seconds)
 {
-    runDetached(_seekBy(seconds), "seek failed:");
+    runDetached(_seekBy(seconds), lcPlayer(), "seek");
 }
 
 void SecurePlayerPageModel::seekToNote(qint64 positionSeconds)
 {
-    runDetached(_seekToNote(positionSeconds), "seek failed:");
+    runDetached(_seekToNote(positionSeconds), lcPlayer(), "seek");
 }
 
 void SecurePlayerPageModel::setPlaybackRate(double rate)
 {
-    runDetached(_setRate(rate), "rate change failed:");
+    runDetached(_setRate(rate), lcPlayer(), "rate change");
 }
 
 void SecurePlayerPageModel::togglePlay()
@@ -384,9 +385,9 @@ void SecurePlayerPageModel::togglePlay()
         return;
     }
     if (m_engine->playing()) {
-        runDetached(m_engine->pause(), "pause failed:");
+        runDetached(m_engine->pause(), lcPlayer(), "pause");
     } else {
-        runDetached(m_engine->play(), "play failed:");
+        runDetached(m_engine->play(), lcPlayer(), "play");
     }
 }
 
@@ -404,7 +405,7 @@ void SecurePlayerPageModel::toggleMute()
         m_volume = 0;
     }
     emit volumeChanged();
-    runDetached(applyVolume(), "volume change failed:");
+    runDetached(applyVolume(), lcPlayer(), "volume change");
 }
 
 void SecurePlayerPageModel::changeVolume(int delta)
@@ -417,19 +418,19 @@ void SecurePlayerPageModel::setVolume(int volume)
     m_volume = std::clamp(volume, 0, 100);
     m_muted = false;
     emit volumeChanged();
-    runDetached(applyVolume(), "volume change failed:");
+    runDetached(applyVolume(), lcPlayer(), "volume change");
 }
 
 void SecurePlayerPageModel::composeNote()
 {
-    runDetached(_composeNote(), "note failed:");
+    runDetached(_composeNote(), lcPlayer(), "note");
 }
 
 void SecurePlayerPageModel::editNote(qint64 noteId)
 {
     for (const LessonNote &note : std::as_const(m_notes)) {
         if (note.id == noteId) {
-            runDetached(_editLessonNote(note), "note edit failed:");
+            runDetached(_editLessonNote(note), lcPlayer(), "note edit");
             return;
         }
     }
@@ -439,7 +440,7 @@ void SecurePlayerPageModel::deleteNote(qint64 noteId)
 {
     for (const LessonNote &note : std::as_const(m_notes)) {
         if (note.id == noteId) {
-            runDetached(_deleteLessonNote(note), "note delete failed:");
+            runDetached(_deleteLessonNote(note), lcPlayer(), "note delete");
             return;
         }
     }
@@ -447,13 +448,13 @@ void SecurePlayerPageModel::deleteNote(qint64 noteId)
 
 void SecurePlayerPageModel::toggleBookmark()
 {
-    runDetached(_toggleLessonBookmark(), "bookmark failed:");
+    runDetached(_toggleLessonBookmark(), lcPlayer(), "bookmark");
 }
 
 void SecurePlayerPageModel::applicationHidden()
 {
     if (!m_playerReleased && m_engine->playing()) {
-        runDetached(m_engine->pause(), "pause failed:");
+        runDetached(m_engine->pause(), lcPlayer(), "pause");
     }
 }
 
@@ -524,7 +525,7 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         // A session the page no longer wants (left, or another lesson chosen meanwhile) is
         // ended at once, so none outlives the page.
         if (!current()) {
-            runDetached(endDetached(server, session.sessionToken), "end of playback failed:");
+            runDetached(endDetached(server, session.sessionToken), lcPlayer(), "end of playback");
             co_return;
         }
         const Lesson lesson = m_activeLesson;
@@ -615,7 +616,7 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
                      .arg(engine->videoWidth())
                      .arg(engine->videoHeight())
                      .arg(boolText(engine->playing())));
-        runDetached(_ensureFirstFrame(url, *resolved), "first-frame watch-dog failed:");
+        runDetached(_ensureFirstFrame(url, *resolved), lcPlayer(), "first-frame watch-dog");
         _scheduleNextLessonPrefetch();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -685,7 +686,7 @@ void SecurePlayerPageModel::_clearPrefetchLocal(bool endRemote)
 
 void SecurePlayerPageModel::endRemotely(const QString &token, const char *what)
 {
-    runDetached(endDetached(m_server, token), what);
+    runDetached(endDetached(m_server, token), lcPlayer(), what);
 }
 
 std::optional<Lesson> SecurePlayerPageModel::_resolveNextLesson() const
@@ -720,7 +721,7 @@ QCoro::Task<void> SecurePlayerPageModel::_prefetchLessonSession(Lesson lesson)
         // lesson's successor is prefetched by its own start.
         if (self.isNull() || self->m_leaving || self->m_generation != generation
             || self->m_activeLesson.id == lesson.id) {
-            runDetached(endDetached(server, session.sessionToken), "end of prefetch failed:");
+            runDetached(endDetached(server, session.sessionToken), lcPlayer(), "end of prefetch");
             co_return;
         }
         _clearPrefetchLocal(true);
@@ -823,7 +824,7 @@ QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
     if (self.isNull() || self->m_generation != generation || self->m_leaving) {
         co_return;
     }
-    runDetached(_loadLessonNotes(), "notes load failed:");
+    runDetached(_loadLessonNotes(), lcPlayer(), "notes load");
     co_await _start();
 }
 
@@ -1299,7 +1300,7 @@ void SecurePlayerPageModel::onCompletedEvent(bool atEnd)
         return;
     }
     if (atEnd && _isNearEndOfMedia()) {
-        runDetached(_markComplete(), "completion failed:");
+        runDetached(_markComplete(), lcPlayer(), "completion");
     }
 }
 
@@ -1489,7 +1490,7 @@ QCoro::Task<void> SecurePlayerPageModel::_toggleLessonBookmark()
 void SecurePlayerPageModel::nudge(int seconds)
 {
     const auto target = std::max(std::chrono::milliseconds(0), m_engine->position() + std::chrono::seconds(seconds));
-    runDetached(m_engine->seek(target), "keyboard seek failed:");
+    runDetached(m_engine->seek(target), lcPlayer(), "keyboard seek");
 }
 
 } // namespace lms

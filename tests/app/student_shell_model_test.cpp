@@ -151,6 +151,8 @@ TEST_F(StudentShellModelTest, UnreadDotFollowsThePolledCount)
     }
     // Nothing watches any more: the loop stops.
     EXPECT_FALSE(unread->polling());
+    // A fetch already on its way when the loop stopped may still arrive; none starts after it.
+    QTest::qWait(200);
     const auto fetched = sent("GET /api/tickets/unread-count").size();
     QTest::qWait(300);
     EXPECT_EQ(sent("GET /api/tickets/unread-count").size(), fetched);

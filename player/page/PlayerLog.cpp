@@ -1,0 +1,7 @@
+#include "PlayerLog.h"
+
+namespace lms {
+
+Q_LOGGING_CATEGORY(lcPlayer, "lms_player")
+
+} // namespace lms
