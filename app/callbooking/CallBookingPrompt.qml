@@ -39,11 +39,13 @@ Item {
             Button {
                 text: "بعداً"
                 Accessible.name: text
+                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
                 text: "انتخاب روز"
                 Accessible.name: text
+                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

@@ -86,40 +86,19 @@ Popup {
             spacing: 8
             clip: true
             model: root.days
-            delegate: AbstractButton {
+            delegate: ChoiceChip {
                 id: dayChip
                 required property var modelData
                 required property int index
-                readonly property bool selected: dayChip.index === root.selectedDay
                 y: (ListView.view.height - height) / 2
                 height: 40
-                implicitWidth: dayLabel.implicitWidth + 28
-                focusPolicy: Qt.StrongFocus
-                hoverEnabled: true
-                Accessible.role: Accessible.RadioButton
+                implicitWidth: dayChip.implicitContentWidth + 28
+                // The day reads right to left even with its Latin digits.
+                text: "\u202B" + dayChip.modelData.label + "\u202C"
                 Accessible.name: dayChip.modelData.label
-                Accessible.checkable: true
-                Accessible.checked: dayChip.selected
+                selected: dayChip.index === root.selectedDay
                 onClicked: root.selectedDay = dayChip.index
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
-                Keys.onSpacePressed: clicked()
-                contentItem: Text {
-                    id: dayLabel
-                    text: "\u202B" + dayChip.modelData.label + "\u202C"
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font.family: LmsTheme.fontFamily
-                    font.pixelSize: LmsTheme.labelLarge.pixelSize
-                    font.weight: dayChip.selected ? Font.Bold : Font.Medium
-                    color: dayChip.selected ? LmsTheme.primary : LmsTheme.text
-                }
-                background: Rectangle {
-                    radius: 10
-                    color: dayChip.selected ? Qt.rgba(LmsTheme.primary.r, LmsTheme.primary.g, LmsTheme.primary.b, 0.16) : "white"
-                    border.width: dayChip.visualFocus ? 2 : 1
-                    border.color: dayChip.selected || dayChip.visualFocus ? LmsTheme.primary : "#E1E5EC"
-                }
+                onActiveFocusChanged: if (activeFocus) dayRow.positionViewAtIndex(index, ListView.Contain)
             }
         }
         Text {
@@ -174,6 +153,7 @@ Popup {
                     text: slotButton.modelData.label
                     focusPolicy: Qt.StrongFocus
                     Accessible.name: "ساعت " + slotButton.modelData.label
+                    Accessible.onPressAction: clicked()
                     onClicked: {
                         root.chosen(slotButton.modelData.text)
                         root.close()
@@ -192,8 +172,9 @@ Popup {
                     background: Rectangle {
                         radius: 12
                         color: slotButton.down ? Qt.rgba(LmsTheme.primary.r, LmsTheme.primary.g, LmsTheme.primary.b, 0.10) : "white"
-                        border.width: slotButton.visualFocus ? 2 : 1
-                        border.color: slotButton.visualFocus ? LmsTheme.primary : "#D7DCE5"
+                        border.width: 1
+                        border.color: "#D7DCE5"
+                        FocusRing { shown: slotButton.visualFocus; gap: 0; itemRadius: 12 }
                     }
                 }
                 }

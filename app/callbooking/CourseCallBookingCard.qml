@@ -80,7 +80,8 @@ Rectangle {
             Layout.alignment: Qt.AlignLeft
             text: "انتخاب روز"
             focusPolicy: Qt.StrongFocus
-            Accessible.name: text
+            Accessible.name: "انتخاب روز تماس با مدرس"
+            Accessible.onPressAction: clicked()
             onClicked: root.model.openPicker()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
@@ -108,8 +109,7 @@ Rectangle {
             background: Rectangle {
                 radius: LmsTheme.filledButtonRadius
                 color: pickButton.down ? Qt.darker(LmsTheme.primary, 1.12) : LmsTheme.primary
-                border.width: pickButton.visualFocus ? 2 : 0
-                border.color: LmsTheme.primaryContainerForeground
+                FocusRing { shown: pickButton.visualFocus; itemRadius: LmsTheme.filledButtonRadius }
             }
         }
         ColumnLayout {

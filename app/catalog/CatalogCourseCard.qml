@@ -18,8 +18,11 @@ AbstractButton {
     implicitHeight: row.implicitHeight + 28
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
+    // One control for a screen reader too: what the card's button does, with its course.
     Accessible.role: Accessible.Button
-    Accessible.name: title + "، " + priceLabel + (owned ? "، خریده" : "")
+    Accessible.name: owned ? "ادامه‌ی یادگیری " + title : "خرید دوره‌ی " + title + "، " + priceLabel
+    Accessible.description: metaLine
+    Accessible.onPressAction: clicked()
     onClicked: if (typeof tapAction === "function") tapAction()
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
@@ -36,8 +39,8 @@ AbstractButton {
             anchors.fill: parent
             radius: 20
             color: "white"
-            border.width: root.visualFocus ? 2 : 0
-            border.color: LmsTheme.primary
+            // The list clips at the card's sides: the ring lies on its edge.
+            FocusRing { shown: root.visualFocus; gap: 0; itemRadius: 20 }
         }
     }
 
@@ -102,9 +105,10 @@ AbstractButton {
                     Layout.topMargin: 12
                     Layout.alignment: Qt.AlignLeft
                     text: root.buttonLabel
-                    // The card itself is the keyboard stop; the button repeats its action.
+                    // The card itself is the keyboard stop and the screen reader's control; the
+                    // button repeats its action for the pointer.
                     focusPolicy: Qt.NoFocus
-                    Accessible.name: text
+                    Accessible.ignored: true
                     onClicked: root.clicked()
                     leftPadding: 16
                     rightPadding: 16

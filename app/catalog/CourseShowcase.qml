@@ -15,7 +15,7 @@ ListView {
     keyNavigationEnabled: true
     activeFocusOnTab: false
     reuseItems: true
-    ScrollBar.vertical: ScrollBar { }
+    ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش دوره‌ها" }
     Accessible.role: Accessible.List
     Accessible.name: "فهرست دوره‌ها"
 

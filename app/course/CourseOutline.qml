@@ -15,6 +15,7 @@ ScrollView {
 
     contentWidth: availableWidth
     clip: true
+    ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش صفحه‌ی دوره" }
 
     ColumnLayout {
         width: root.availableWidth

@@ -50,7 +50,8 @@ LmsCard {
             IconButton {
                 iconName: root.fasl.bookmarked ? "bookmark-filled" : "bookmark"
                 iconColor: root.fasl.bookmarked ? LmsTheme.primary : "#6B7280"
-                tip: "نشانگذاری فصل"
+                tip: "نشان‌گذاری فصل"
+                name: "نشان‌گذاری " + (root.fasl.heading || "")
                 Accessible.checkable: true
                 Accessible.checked: root.fasl.bookmarked === true
                 onClicked: if (typeof root.faslBookmarkAction === "function") root.faslBookmarkAction(root.fasl.id)

@@ -9,6 +9,8 @@ ColumnLayout {
     id: root
     property string description
     property bool expanded: false
+    // Names the header for a screen reader, where every lesson has one.
+    property string lessonTitle
 
     signal toggled(bool expanded)
 
@@ -26,7 +28,8 @@ ColumnLayout {
         focusPolicy: Qt.StrongFocus
         hoverEnabled: true
         Accessible.role: Accessible.Button
-        Accessible.name: root.expanded ? "بستن توضیحات" : "توضیحات"
+        Accessible.name: (root.expanded ? "بستن توضیحات جلسه‌ی " : "توضیحات جلسه‌ی ") + root.lessonTitle
+        Accessible.onPressAction: clicked()
         onClicked: root.toggle()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
@@ -54,8 +57,7 @@ ColumnLayout {
         background: Rectangle {
             color: header.hovered ? Qt.rgba(0, 0, 0, 0.03) : "transparent"
             radius: 8
-            border.width: header.visualFocus ? 2 : 0
-            border.color: LmsTheme.primary
+            FocusRing { shown: header.visualFocus; gap: 0; itemRadius: 8 }
         }
     }
     HtmlDescription {

@@ -30,14 +30,14 @@ ColumnLayout {
             hoverEnabled: true
             Accessible.role: Accessible.Button
             Accessible.name: root.lesson.title + (root.lesson.subtitle ? "، " + root.lesson.subtitle : "")
+            Accessible.onPressAction: if (enabled) clicked()
             onClicked: if (root.lesson.playable && typeof root.openAction === "function") root.openAction(root.lesson.id)
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             background: Rectangle {
                 radius: 12
                 color: tile.hovered ? Qt.rgba(0, 0, 0, 0.03) : "transparent"
-                border.width: tile.visualFocus ? 2 : 0
-                border.color: LmsTheme.primary
+                FocusRing { shown: tile.visualFocus; gap: 0; itemRadius: 12 }
             }
         }
 
@@ -110,7 +110,8 @@ ColumnLayout {
             IconButton {
                 iconName: root.lesson.bookmarked ? "bookmark-filled" : "bookmark"
                 iconColor: root.lesson.bookmarked ? LmsTheme.primary : "#6B7280"
-                tip: "نشانگذاری جلسه"
+                tip: "نشان‌گذاری جلسه"
+                name: "نشان‌گذاری جلسه‌ی " + root.lesson.title
                 Accessible.checkable: true
                 Accessible.checked: root.lesson.bookmarked === true
                 onClicked: if (typeof root.bookmarkAction === "function") root.bookmarkAction(root.lesson.id)
@@ -123,6 +124,7 @@ ColumnLayout {
     }
     LessonDescriptionAccordion {
         objectName: "lessonDescription-" + root.lesson.id
+        lessonTitle: root.lesson.title || ""
         Layout.fillWidth: true
         visible: (root.lesson.description || "").length > 0
         description: root.lesson.description || ""
@@ -141,7 +143,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignLeft
         text: "رفتن به پرداخت‌ها و صورت‌حساب"
         focusPolicy: Qt.StrongFocus
-        Accessible.name: text
+        Accessible.name: text + "، " + (root.lesson.title || "")
+        Accessible.onPressAction: clicked()
         onClicked: if (typeof root.paymentsAction === "function") root.paymentsAction()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
@@ -170,8 +173,9 @@ ColumnLayout {
             radius: 10
             color: paymentsButton.hovered ? Qt.rgba(LmsTheme.primary.r, LmsTheme.primary.g, LmsTheme.primary.b, 0.06)
                                           : "transparent"
-            border.width: paymentsButton.visualFocus ? 2 : 1
+            border.width: 1
             border.color: Qt.rgba(LmsTheme.primary.r, LmsTheme.primary.g, LmsTheme.primary.b, 0.45)
+            FocusRing { shown: paymentsButton.visualFocus; itemRadius: 10 }
         }
     }
 }

@@ -96,7 +96,7 @@ ColumnLayout {
                         iconName: "eye"
                         iconColor: LmsTheme.primary
                         tip: "مشاهده PDF"
-                        Accessible.name: "مشاهده PDF " + card.modelData.title
+                        name: "مشاهده PDF " + card.modelData.title
                         onClicked: root.model.open(card.modelData.id)
                     }
                     IconButton {
@@ -104,7 +104,7 @@ ColumnLayout {
                         iconName: "download"
                         iconColor: LmsTheme.primary
                         tip: "دانلود PDF"
-                        Accessible.name: "دانلود PDF " + card.modelData.title
+                        name: "دانلود PDF " + card.modelData.title
                         onClicked: root.model.download(card.modelData.id)
                     }
                 }

@@ -68,6 +68,7 @@ Page {
                 iconName: "arrow-up"
                 rotation: 90
                 tip: "بستن"
+                name: "بستن " + reader.model.title
                 onClicked: reader.closeRequested()
             }
             Text {
@@ -84,8 +85,8 @@ Page {
             Row {
                 visible: !reader.model.loading && reader.model.errorText.length === 0
                 spacing: 2
-                IconButton { iconName: "zoom-out"; tip: "کوچکنمایی (−)"; onClicked: reader.model.zoomOut() }
-                IconButton { iconName: "zoom-in"; tip: "بزرگنمایی (+)"; onClicked: reader.model.zoomIn() }
+                IconButton { iconName: "zoom-out"; tip: "کوچک‌نمایی (−)"; onClicked: reader.model.zoomOut() }
+                IconButton { iconName: "zoom-in"; tip: "بزرگ‌نمایی (+)"; onClicked: reader.model.zoomIn() }
                 IconButton { iconName: "arrow-up"; tip: "صفحه قبل (↑ / →)"; onClicked: reader.model.goPage(-1) }
                 AbstractButton {
                     id: indicator
@@ -95,6 +96,7 @@ Page {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Button
                     Accessible.name: "صفحه " + reader.model.pageIndicator + "، رفتن به صفحه"
+                    Accessible.onPressAction: clicked()
                     onClicked: reader.openJumpDialog()
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
@@ -111,8 +113,7 @@ Page {
                     background: Rectangle {
                         radius: 8
                         color: indicator.hovered ? LmsTheme.pageBackground : "transparent"
-                        border.width: indicator.visualFocus ? 2 : 0
-                        border.color: LmsTheme.primary
+                        FocusRing { shown: indicator.visualFocus; gap: 0; itemRadius: 8 }
                     }
                 }
                 IconButton { iconName: "find-in-page"; tip: "رفتن به صفحه (⌘G / Ctrl+G)"; onClicked: reader.openJumpDialog() }
@@ -165,8 +166,8 @@ Page {
             boundsBehavior: Flickable.StopAtBounds
             interactive: true
             keyNavigationEnabled: false
-            ScrollBar.vertical: ScrollBar { }
-            ScrollBar.horizontal: ScrollBar { }
+            ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش عمودی جزوه" }
+            ScrollBar.horizontal: ScrollBar { Accessible.name: "نوار پیمایش افقی جزوه" }
             readonly property real widest: {
                 let w = 0
                 for (let i = 1; i <= reader.model.pageCount; ++i)
@@ -246,11 +247,13 @@ Page {
             Button {
                 text: "انصراف"
                 Accessible.name: text
+                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
                 text: "برو"
                 Accessible.name: text
+                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

@@ -15,6 +15,7 @@ Item {
         property string iconName
         Layout.fillWidth: true
         Accessible.name: text
+        Accessible.onPressAction: clicked()
         focusPolicy: Qt.StrongFocus
         font: LmsTheme.labelLarge
         topPadding: 12
@@ -22,8 +23,9 @@ Item {
         background: Rectangle {
             radius: LmsTheme.filledButtonRadius
             color: action.down ? LmsTheme.primaryContainer : action.hovered ? Qt.rgba(0.07, 0.58, 0.95, 0.06) : "transparent"
-            border.width: action.visualFocus ? 2 : 1
-            border.color: action.visualFocus ? LmsTheme.primary : LmsTheme.outline
+            border.width: 1
+            border.color: LmsTheme.outline
+            FocusRing { shown: action.visualFocus; itemRadius: LmsTheme.filledButtonRadius }
         }
         contentItem: RowLayout {
             spacing: 8
@@ -33,11 +35,13 @@ Item {
             Item { Layout.fillWidth: true }
         }
         Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
     }
 
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
+        ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش تنظیمات" }
 
         ColumnLayout {
             width: Math.min(520, parent.width)
@@ -50,13 +54,10 @@ Item {
                 Layout.topMargin: 8
                 enabled: !page.model.busy
                 padding: 0
-                Accessible.name: "تغییر تصویر پروفایل"
-                background: Rectangle {
-                    radius: 48
-                    color: "transparent"
-                    border.width: avatarButton.visualFocus ? 2 : 0
-                    border.color: LmsTheme.primary
-                }
+                // The button under it does the same for the keyboard and a screen reader.
+                focusPolicy: Qt.NoFocus
+                Accessible.ignored: true
+                background: Item { }
                 contentItem: LmsAvatar {
                     radius: 48
                     name: page.model.avatarName
@@ -79,8 +80,13 @@ Item {
                     font: pictureButton.font
                     color: pictureButton.enabled ? LmsTheme.primary : LmsTheme.secondaryText
                 }
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: page.model.changePicture()
                 Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                background: Item {
+                    FocusRing { shown: pictureButton.visualFocus; gap: 0; itemRadius: 8 }
+                }
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter

@@ -36,6 +36,14 @@ QString positionText(std::chrono::milliseconds position, std::chrono::millisecon
     return controlTime(position, duration) + QStringLiteral(" / ") + controlTime(duration, duration);
 }
 
+QString seekValueText(std::chrono::milliseconds position, std::chrono::milliseconds duration)
+{
+    if (duration < std::chrono::milliseconds{1}) {
+        return {};
+    }
+    return controlTime(position, duration) + QStringLiteral(" از ") + controlTime(duration, duration);
+}
+
 const QList<double> &speeds()
 {
     static const QList<double> offered{1.0, 1.5, 2.0};

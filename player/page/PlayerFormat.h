@@ -13,6 +13,9 @@ namespace lms::PlayerFormat {
 QString controlTime(std::chrono::milliseconds time, std::chrono::milliseconds duration);
 // "position / duration" as the control bar shows it.
 QString positionText(std::chrono::milliseconds position, std::chrono::milliseconds duration);
+// The seek bar's value for a screen reader: "position از duration", or nothing while the
+// duration is unknown.
+QString seekValueText(std::chrono::milliseconds position, std::chrono::milliseconds duration);
 
 // The speeds the chips offer, in order.
 const QList<double> &speeds();

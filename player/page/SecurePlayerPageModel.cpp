@@ -306,6 +306,11 @@ QString SecurePlayerPageModel::positionText() const
     return PlayerFormat::positionText(m_engine->position(), m_engine->duration());
 }
 
+QString SecurePlayerPageModel::seekValueText() const
+{
+    return PlayerFormat::seekValueText(m_engine->position(), m_engine->duration());
+}
+
 // ---- Invokables ----
 
 void SecurePlayerPageModel::start()

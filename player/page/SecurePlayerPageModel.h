@@ -86,6 +86,7 @@ class SecurePlayerPageModel : public QObject {
     Q_PROPERTY(bool playing READ playing NOTIFY playbackChanged)
     Q_PROPERTY(bool buffering READ buffering NOTIFY playbackChanged)
     Q_PROPERTY(QString positionText READ positionText NOTIFY playbackChanged)
+    Q_PROPERTY(QString seekValueText READ seekValueText NOTIFY playbackChanged)
     Q_PROPERTY(int volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(bool muted READ muted NOTIFY volumeChanged)
     // For the video view and the marks over it.
@@ -126,6 +127,7 @@ public:
     [[nodiscard]] bool playing() const;
     [[nodiscard]] bool buffering() const;
     [[nodiscard]] QString positionText() const;
+    [[nodiscard]] QString seekValueText() const;
     [[nodiscard]] int volume() const { return m_volume; }
     [[nodiscard]] bool muted() const { return m_muted; }
     [[nodiscard]] QObject *engineObject() const { return m_engine.get(); }

@@ -21,9 +21,14 @@ Rectangle {
         property bool selected: false
         Layout.fillWidth: true
         implicitHeight: 48
+        focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.PageTab
         Accessible.name: text
+        Accessible.selectable: true
         Accessible.selected: selected
+        Accessible.onPressAction: clicked()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
         contentItem: Label {
             text: tabButton.text
             horizontalAlignment: Text.AlignHCenter
@@ -38,6 +43,7 @@ Rectangle {
                 height: tabButton.selected ? 2.5 : 1
                 color: tabButton.selected ? "#1294F2" : Qt.rgba(1, 1, 1, 0.12)
             }
+            FocusRing { shown: tabButton.visualFocus; gap: 0; itemRadius: 6; onDark: true }
         }
     }
 
@@ -91,12 +97,19 @@ Rectangle {
                         Layout.fillWidth: true
                         Layout.leftMargin: 10; Layout.rightMargin: 10; Layout.bottomMargin: 6
                         enabled: lessonTile.modelData.available
+                        focusPolicy: Qt.StrongFocus
                         Accessible.name: lessonTile.modelData.title + (lessonTile.modelData.available ? "" : "، قفل")
+                        Accessible.selectable: true
+                        Accessible.selected: lessonTile.modelData.active === true
+                        Accessible.onPressAction: if (enabled) clicked()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         padding: 12
                         background: Rectangle {
                             radius: 12
                             color: lessonTile.modelData.active ? Qt.rgba(0x12 / 255, 0x94 / 255, 0xF2 / 255, 0.22)
                                  : lessonTile.hovered || lessonTile.visualFocus ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(1, 1, 1, 0.04)
+                            FocusRing { shown: lessonTile.visualFocus; gap: 0; itemRadius: 12; onDark: true }
                         }
                         contentItem: RowLayout {
                             spacing: 10
@@ -143,11 +156,19 @@ Rectangle {
                 horizontalAlignment: Text.AlignLeft
             }
             Button {
+                id: newNoteButton
                 flat: true
                 text: "یادداشت"
+                focusPolicy: Qt.StrongFocus
                 Accessible.name: "یادداشت تازه"
+                Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 font.family: LmsTheme.fontFamily
-                contentItem: Label { text: "+ " + parent.text; color: "#1294F2"; font: parent.font }
+                contentItem: Label { text: "+ " + newNoteButton.text; color: "#1294F2"; font: newNoteButton.font }
+                background: Item {
+                    FocusRing { shown: newNoteButton.visualFocus; gap: 0; itemRadius: 6; onDark: true }
+                }
                 onClicked: sheet.model.composeNote()
             }
         }
@@ -183,9 +204,18 @@ Rectangle {
                     anchors.margins: 10
                     spacing: 10
                     Button {
+                        id: goButton
                         Layout.alignment: Qt.AlignTop
+                        focusPolicy: Qt.StrongFocus
                         Accessible.name: "رفتن به " + noteTile.modelData.clock
-                        background: Rectangle { radius: 10; color: "#1294F2" }
+                        Accessible.onPressAction: clicked()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        background: Rectangle {
+                            radius: 10
+                            color: "#1294F2"
+                            FocusRing { shown: goButton.visualFocus; itemRadius: 10; onDark: true }
+                        }
                         contentItem: Row {
                             spacing: 4
                             LmsIcon { name: "play"; size: 18; color: "white" }
@@ -202,18 +232,24 @@ Rectangle {
                         horizontalAlignment: Text.AlignLeft
                         MouseArea { anchors.fill: parent; onClicked: sheet.model.seekToNote(noteTile.modelData.positionSeconds) }
                     }
-                    ToolButton {
+                    IconButton {
                         Layout.alignment: Qt.AlignTop
-                        Accessible.name: "ویرایش یادداشت"
-                        ToolTip.visible: hovered; ToolTip.text: "ویرایش یادداشت"
-                        contentItem: LmsIcon { name: "edit"; size: 18; color: Qt.rgba(1, 1, 1, 0.7) }
+                        iconName: "edit"
+                        iconSize: 18
+                        iconColor: Qt.rgba(1, 1, 1, 0.7)
+                        onDark: true
+                        tip: "ویرایش یادداشت"
+                        name: "ویرایش یادداشت " + noteTile.modelData.clock
                         onClicked: sheet.model.editNote(noteTile.modelData.id)
                     }
-                    ToolButton {
+                    IconButton {
                         Layout.alignment: Qt.AlignTop
-                        Accessible.name: "حذف"
-                        ToolTip.visible: hovered; ToolTip.text: "حذف"
-                        contentItem: LmsIcon { name: "delete"; size: 18; color: Qt.rgba(1, 1, 1, 0.54) }
+                        iconName: "delete"
+                        iconSize: 18
+                        iconColor: Qt.rgba(1, 1, 1, 0.54)
+                        onDark: true
+                        tip: "حذف"
+                        name: "حذف یادداشت " + noteTile.modelData.clock
                         onClicked: sheet.model.deleteNote(noteTile.modelData.id)
                     }
                 }

@@ -22,10 +22,16 @@ Rectangle {
     color: "#0B1220"
     clip: true
     activeFocusOnTab: true
-    Accessible.role: Accessible.Animation
+    Accessible.role: Accessible.Pane
     Accessible.name: "ویدیوی جلسه"
+    Accessible.description: "فاصله: پخش یا توقف، چپ و راست: دو ثانیه عقب و جلو، J و I: ده ثانیه عقب و جلو، بالا و پایین: بلندی صدا، F: تمام صفحه"
+    Accessible.focusable: true
     Component.onCompleted: forceActiveFocus()
+    FocusRing { shown: area.activeFocus; gap: 0; itemRadius: area.radius; onDark: true; z: 10 }
 
+    // The bar stays while the keyboard is on one of its controls or a screen reader reads the
+    // window: hiding it would take the controls from under them.
+    readonly property bool barKept: barControls.activeFocus || ScreenReader.active
     function showBar() { barShown = true; hideTimer.restart() }
     readonly property var hostWindow: Window.window
     function toggleFullScreen() {
@@ -38,14 +44,31 @@ Rectangle {
         property string label
         implicitWidth: 40
         implicitHeight: 40
+        focusPolicy: Qt.StrongFocus
         Accessible.name: label
-        ToolTip.visible: hovered
+        Accessible.checkable: checkable
+        Accessible.checked: checked
+        // Qt 6.4's controls ignore a screen reader's press; here it does what a click does.
+        Accessible.onPressAction: clicked()
+        Accessible.onToggleAction: clicked()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        ToolTip.visible: hovered || visualFocus
         ToolTip.text: label
         contentItem: LmsIcon { name: barButton.iconName; size: 28; color: "white" }
-        background: Rectangle { radius: 20; color: barButton.hovered ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
+        background: Rectangle {
+            radius: 20
+            color: barButton.hovered ? Qt.rgba(1, 1, 1, 0.24) : "transparent"
+            FocusRing { shown: barButton.visualFocus; itemRadius: 20; onDark: true }
+        }
     }
 
     Timer { id: hideTimer; interval: 3000; onTriggered: area.barShown = false }
+    // Leaving the bar with the keyboard starts the usual wait before it hides.
+    Connections {
+        target: barControls
+        function onActiveFocusChanged() { area.showBar() }
+    }
 
     Keys.onPressed: event => {
         switch (event.key) {
@@ -99,7 +122,7 @@ Rectangle {
     Item {
         id: controlBar
         anchors.fill: parent
-        opacity: area.barShown ? 1 : 0
+        opacity: area.barShown || area.barKept ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 150; easing.type: Easing.InOutQuad } }
         Rectangle {
@@ -110,90 +133,122 @@ Rectangle {
                 GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.38) }
             }
         }
-        RowLayout {
-            // The bar reads left to right like every player's.
-            LayoutMirroring.enabled: false
-            LayoutMirroring.childrenInherit: true
+        // A focus scope, so that the bar knows when one of its controls has the keyboard.
+        FocusScope {
+            id: barControls
             anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
             anchors.leftMargin: 16; anchors.rightMargin: 16
             height: 56
-            spacing: 4
-            BarButton {
-                iconName: area.model && area.model.playing ? "pause" : "play"
-                label: area.model && area.model.playing ? "توقف" : "پخش"
-                onClicked: area.model.togglePlay()
-            }
-            BarButton { iconName: "replay-10"; label: "۱۰ ثانیه عقب"; onClicked: area.model.seekBy(-10) }
-            BarButton { iconName: "forward-10"; label: "۱۰ ثانیه جلو"; onClicked: area.model.seekBy(10) }
-            BarButton {
-                id: volumeButton
-                iconName: !area.model || area.model.volume === 0 || area.model.muted ? "volume-off"
-                        : area.model.volume < 50 ? "volume-low" : "volume-high"
-                label: "صدا"
-                onClicked: area.model.toggleMute()
-                WheelHandler { onWheel: event => area.model.changeVolume(event.angleDelta.y > 0 ? 5 : -5) }
-            }
-            Slider {
-                id: volumeSlider
-                Layout.preferredWidth: volumeButton.hovered || hovered || pressed ? 52 : 0
-                visible: Layout.preferredWidth > 0
-                from: 0; to: 100
-                value: area.model ? (area.model.muted ? 0 : area.model.volume) : 100
-                onMoved: area.model.setVolume(Math.round(value))
-                Accessible.name: "بلندی صدا"
-                background: Rectangle {
-                    x: volumeSlider.leftPadding; y: volumeSlider.topPadding + volumeSlider.availableHeight / 2 - 0.6
-                    width: volumeSlider.availableWidth; height: 1.2
-                    color: Qt.rgba(1, 1, 1, 0.24)
-                    Rectangle { width: volumeSlider.visualPosition * parent.width; height: parent.height; color: "#1294F2" }
+            RowLayout {
+                // The bar reads left to right like every player's, and Tab follows it.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
+                anchors.fill: parent
+                spacing: 4
+                BarButton {
+                    iconName: area.model && area.model.playing ? "pause" : "play"
+                    label: area.model && area.model.playing ? "توقف" : "پخش"
+                    onClicked: area.model.togglePlay()
                 }
-                handle: Rectangle {
-                    x: volumeSlider.leftPadding + volumeSlider.visualPosition * (volumeSlider.availableWidth - width)
-                    y: volumeSlider.topPadding + volumeSlider.availableHeight / 2 - height / 2
-                    width: 12; height: 12; radius: 6; color: "white"
+                BarButton { iconName: "replay-10"; label: "۱۰ ثانیه عقب"; onClicked: area.model.seekBy(-10) }
+                BarButton { iconName: "forward-10"; label: "۱۰ ثانیه جلو"; onClicked: area.model.seekBy(10) }
+                BarButton {
+                    id: volumeButton
+                    iconName: !area.model || area.model.volume === 0 || area.model.muted ? "volume-off"
+                            : area.model.volume < 50 ? "volume-low" : "volume-high"
+                    // A toggle: checked while the sound is off.
+                    label: "بی‌صدا"
+                    checkable: true
+                    checked: !!area.model && (area.model.muted || area.model.volume === 0)
+                    onToggled: checked = Qt.binding(() => !!area.model && (area.model.muted || area.model.volume === 0))
+                    onClicked: area.model.toggleMute()
+                    WheelHandler { onWheel: event => area.model.changeVolume(event.angleDelta.y > 0 ? 5 : -5) }
                 }
-            }
-            Label {
-                text: area.model ? area.model.positionText : ""
-                color: "white"
-                font.pixelSize: 12
-                font.family: LmsTheme.fontFamily
-            }
-            Item { Layout.fillWidth: true }
-            Repeater {
-                model: area.model ? area.model.speeds : []
-                delegate: Button {
-                    id: speedChip
-                    required property var modelData
-                    Layout.leftMargin: 4; Layout.rightMargin: 4
-                    text: speedChip.modelData.label
-                    Accessible.name: "سرعت " + speedChip.modelData.label
-                    leftPadding: 12; rightPadding: 12; topPadding: 8; bottomPadding: 8
-                    font.family: LmsTheme.fontFamily
-                    font.weight: Font.ExtraBold
-                    font.pixelSize: 12
-                    contentItem: Text {
-                        text: speedChip.text; font: speedChip.font
-                        color: speedChip.modelData.selected ? "white" : Qt.rgba(1, 1, 1, 0.85)
+                Slider {
+                    id: volumeSlider
+                    // Unfolds under the pointer, beside a focused volume button and for a screen reader.
+                    Layout.preferredWidth: volumeButton.hovered || hovered || pressed || volumeButton.activeFocus
+                                           || activeFocus || ScreenReader.active ? 52 : 0
+                    visible: Layout.preferredWidth > 0
+                    from: 0; to: 100
+                    stepSize: 5
+                    value: area.model ? (area.model.muted ? 0 : area.model.volume) : 100
+                    onMoved: area.model.setVolume(Math.round(value))
+                    focusPolicy: Qt.StrongFocus
+                    // Qt 6.4 reads a slider's range for a screen reader from these names.
+                    readonly property real minimumValue: from
+                    readonly property real maximumValue: to
+                    Accessible.name: "بلندی صدا"
+                    Accessible.description: Math.round(value) + "٪"
+                    Accessible.onIncreaseAction: area.model.changeVolume(5)
+                    Accessible.onDecreaseAction: area.model.changeVolume(-5)
+                    background: Rectangle {
+                        x: volumeSlider.leftPadding; y: volumeSlider.topPadding + volumeSlider.availableHeight / 2 - 0.6
+                        width: volumeSlider.availableWidth; height: 1.2
+                        color: Qt.rgba(1, 1, 1, 0.24)
+                        Rectangle { width: volumeSlider.visualPosition * parent.width; height: parent.height; color: "#1294F2" }
                     }
-                    background: Rectangle { radius: 8; color: speedChip.modelData.selected ? "#1294F2" : Qt.rgba(1, 1, 1, 0.2) }
-                    onClicked: area.model.setPlaybackRate(speedChip.modelData.speed)
+                    handle: Rectangle {
+                        x: volumeSlider.leftPadding + volumeSlider.visualPosition * (volumeSlider.availableWidth - width)
+                        y: volumeSlider.topPadding + volumeSlider.availableHeight / 2 - height / 2
+                        width: 12; height: 12; radius: 6; color: "white"
+                        FocusRing { shown: volumeSlider.visualFocus; itemRadius: 6; onDark: true }
+                    }
                 }
-            }
-            BarButton {
-                iconName: "fullscreen"
-                label: "تمام صفحه"
-                onClicked: area.toggleFullScreen()
+                Label {
+                    text: area.model ? area.model.positionText : ""
+                    color: "white"
+                    font.pixelSize: 12
+                    font.family: LmsTheme.fontFamily
+                }
+                Item { Layout.fillWidth: true }
+                Repeater {
+                    model: area.model ? area.model.speeds : []
+                    // Radio buttons for a screen reader; the arrows move between them.
+                    delegate: ChoiceChip {
+                        id: speedChip
+                        required property var modelData
+                        Layout.leftMargin: 4; Layout.rightMargin: 4
+                        text: speedChip.modelData.label
+                        selected: speedChip.modelData.selected
+                        Accessible.name: "سرعت " + speedChip.modelData.label
+                        leftPadding: 12; rightPadding: 12; topPadding: 8; bottomPadding: 8
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                        font.family: LmsTheme.fontFamily
+                        font.weight: Font.ExtraBold
+                        font.pixelSize: 12
+                        contentItem: Text {
+                            text: speedChip.text; font: speedChip.font
+                            color: speedChip.selected ? "white" : Qt.rgba(1, 1, 1, 0.85)
+                        }
+                        background: Rectangle {
+                            radius: 8
+                            color: speedChip.selected ? "#1294F2" : Qt.rgba(1, 1, 1, 0.2)
+                            FocusRing { shown: speedChip.visualFocus; itemRadius: 8; onDark: true }
+                        }
+                        onClicked: area.model.setPlaybackRate(speedChip.modelData.speed)
+                    }
+                }
+                BarButton {
+                    iconName: "fullscreen"
+                    label: "تمام صفحه"
+                    checkable: true
+                    checked: !!area.hostWindow && area.hostWindow.visibility === Window.FullScreen
+                    onToggled: checked = Qt.binding(() => !!area.hostWindow && area.hostWindow.visibility === Window.FullScreen)
+                    onClicked: area.toggleFullScreen()
+                }
             }
         }
     }
 
-    BusyIndicator {
+    LmsSpinner {
         anchors.centerIn: parent
-        running: area.model && area.model.buffering
+        color: "white"
+        running: !!area.model && area.model.buffering
+        visible: opacity > 0
         opacity: running ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
-        palette.dark: "white"
     }
 
     ForensicMarksLayer {
@@ -210,6 +265,7 @@ Rectangle {
         durationMs: area.model ? area.model.durationMs : 0
         bufferedMs: area.model ? area.model.bufferedMs : 0
         enabled: area.model && !area.model.seeking
+        valueText: area.model ? area.model.seekValueText : ""
         onSeek: target => area.model.seekTo(target)
     }
 
@@ -217,7 +273,7 @@ Rectangle {
         anchors.fill: parent
         visible: area.model && area.model.seeking
         color: Qt.rgba(0, 0, 0, 0.4)
-        BusyIndicator { anchors.centerIn: parent; width: 36; height: 36; running: parent.visible; palette.dark: "white" }
+        LmsSpinner { anchors.centerIn: parent; size: 36; color: "white"; running: parent.visible }
     }
 
     // Offers the next lesson once this one is complete.
@@ -251,17 +307,26 @@ Rectangle {
                 }
             }
             Button {
+                id: nextButton
                 text: "پخش جلسه بعد"
                 highlighted: true
-                Accessible.name: text
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: text + ": " + (area.model ? area.model.nextLessonTitle : "")
+                Accessible.onPressAction: clicked()
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 font.family: LmsTheme.fontFamily
                 onClicked: area.model.openNextLesson()
+                FocusRing { shown: nextButton.visualFocus; itemRadius: 4; onDark: true }
             }
-            ToolButton {
-                Accessible.name: "بستن"
-                ToolTip.visible: hovered
-                ToolTip.text: "بستن"
-                contentItem: LmsIcon { name: "close"; size: 18; color: Qt.rgba(1, 1, 1, 0.7) }
+            IconButton {
+                iconName: "close"
+                iconSize: 18
+                iconColor: Qt.rgba(1, 1, 1, 0.7)
+                onDark: true
+                // The platform's "close" as the tooltip; the name says what closes.
+                tip: "بستن"
+                name: "بستن پیشنهاد جلسه‌ی بعد"
                 onClicked: area.model.dismissCompletedBanner()
             }
         }

@@ -84,12 +84,11 @@ Rectangle {
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
                 spacing: 4
-                ToolButton {
-                    background: Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: parent.hovered || parent.visualFocus ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
-                    Accessible.name: "بازگشت"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "بازگشت"
-                    contentItem: LmsIcon { name: "arrow-back"; size: 22; color: "white" }
+                IconButton {
+                    iconName: "arrow-back"
+                    iconColor: "white"
+                    onDark: true
+                    tip: "بازگشت"
                     onClicked: page.leave()
                 }
                 Label {
@@ -103,26 +102,23 @@ Rectangle {
                     horizontalAlignment: Text.AlignLeft
                     Accessible.role: Accessible.Heading
                 }
-                ToolButton {
-                    background: Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: parent.hovered || parent.visualFocus ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
+                IconButton {
                     visible: !!page.model
-                    Accessible.name: "یادداشت"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "یادداشت"
-                    contentItem: LmsIcon { name: "note"; size: 22; color: "white" }
+                    iconName: "note"
+                    iconColor: "white"
+                    onDark: true
+                    tip: "یادداشت"
+                    name: "یادداشت در این لحظه"
                     onClicked: page.model.composeNote()
                 }
-                ToolButton {
-                    background: Rectangle { implicitWidth: 40; implicitHeight: 40; radius: 20; color: parent.hovered || parent.visualFocus ? Qt.rgba(1, 1, 1, 0.24) : "transparent" }
+                IconButton {
                     visible: !!page.model
-                    Accessible.name: "نشانگذاری این جلسه"
-                    ToolTip.visible: hovered
-                    ToolTip.text: "نشانگذاری این جلسه"
-                    contentItem: LmsIcon {
-                        name: "bookmark"; size: 22
-                        filled: page.model && page.model.bookmarked
-                        color: page.model && page.model.bookmarked ? LmsTheme.primary : "white"
-                    }
+                    iconName: page.model && page.model.bookmarked ? "bookmark-filled" : "bookmark"
+                    iconColor: page.model && page.model.bookmarked ? LmsTheme.primary : "white"
+                    onDark: true
+                    tip: "نشان‌گذاری این جلسه"
+                    Accessible.checkable: true
+                    Accessible.checked: !!page.model && page.model.bookmarked
                     onClicked: page.model.toggleBookmark()
                 }
             }
@@ -132,12 +128,10 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            BusyIndicator {
+            LmsSpinner {
                 anchors.centerIn: parent
-                running: page.model && page.model.loading && !page.model.hasError
-                visible: running
-                palette.dark: "white"
-                Accessible.name: "در حال بارگذاری"
+                visible: !!page.model && page.model.loading && !page.model.hasError
+                color: "white"
             }
             AppErrorText {
                 anchors.fill: parent
@@ -154,7 +148,7 @@ Rectangle {
                 contentHeight: bodyColumn.height
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                ScrollBar.vertical: ScrollBar { }
+                ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش پخش‌کننده" }
 
                 Column {
                     id: bodyColumn
@@ -275,13 +269,15 @@ Rectangle {
             Button {
                 text: "انصراف"
                 flat: true
-                Accessible.name: text
+                Accessible.name: "انصراف از یادداشت"
+                Accessible.onPressAction: clicked()
                 onClicked: { noteDialog.answered = true; noteDialog.close(); page.model.answerNoteDialog(false, noteField.text) }
             }
             Button {
                 text: "ذخیره یادداشت"
                 highlighted: true
                 Accessible.name: text
+                Accessible.onPressAction: clicked()
                 onClicked: { noteDialog.answered = true; noteDialog.close(); page.model.answerNoteDialog(true, noteField.text) }
             }
         }

@@ -1,7 +1,9 @@
 import QtQuick
+import Tarnik.Ui
 
 // The page's own seek bar: always left to right, a press and drag moves only the thumb, and the
-// release commits one seek. While disabled (a seek runs) it takes no input.
+// release commits one seek. While disabled (a seek runs) it takes no input. From the keyboard
+// (and a screen reader's increase and decrease) it steps 10 s; Home and End go to either end.
 Item {
     id: bar
 
@@ -12,13 +14,43 @@ Item {
     property real dragFraction: 0
     // Where the thumb stays after a release until the engine reports the new position.
     property real heldMs: -1
+    // What a screen reader says for the value: the position and the duration as times.
+    property string valueText
     signal seek(real target)
 
     LayoutMirroring.enabled: false
     LayoutMirroring.childrenInherit: true
     height: 28
+    activeFocusOnTab: true
+    // A screen reader reads the slider's value and range from these, in seconds.
+    readonly property real value: Math.floor(shownPosition / 1000)
+    readonly property real minimumValue: 0
+    readonly property real maximumValue: Math.max(0, Math.floor(durationMs / 1000))
+    readonly property real stepSize: 10
     Accessible.role: Accessible.Slider
     Accessible.name: "نوار پیشرفت"
+    Accessible.focusable: true
+    Accessible.description: valueText
+    Accessible.onIncreaseAction: bar.stepBy(10000)
+    Accessible.onDecreaseAction: bar.stepBy(-10000)
+    Keys.onRightPressed: bar.stepBy(10000)
+    Keys.onLeftPressed: bar.stepBy(-10000)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Home) bar.seekFromKeys(0)
+        else if (event.key === Qt.Key_End) bar.seekFromKeys(bar.durationMs)
+        else return
+        event.accepted = true
+    }
+
+    // One seek from the keys, as a release of the pointer there would commit it.
+    function seekFromKeys(targetMs) {
+        if (!enabled || durationMs < 1)
+            return
+        const target = Math.round(Math.max(0, Math.min(durationMs, targetMs)))
+        heldMs = target
+        seek(target)
+    }
+    function stepBy(deltaMs) { seekFromKeys(shownPosition + deltaMs) }
 
     onPositionMsChanged: heldMs = -1
     readonly property real shownPosition: heldMs >= 0 ? heldMs : positionMs
@@ -51,6 +83,8 @@ Item {
             Rectangle { z: -1; anchors.fill: parent; anchors.topMargin: 1; anchors.bottomMargin: -1; radius: parent.radius; color: Qt.rgba(0, 0, 0, 0.4); opacity: 0.6 }
         }
     }
+
+    FocusRing { shown: bar.activeFocus; gap: 0; itemRadius: 8; onDark: true }
 
     MouseArea {
         anchors.fill: parent

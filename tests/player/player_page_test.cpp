@@ -944,6 +944,15 @@ TEST(PlayerFormatTest, ControlBarTimesFollowTheDurationsForm)
     }
 }
 
+// What a screen reader hears as the seek bar's value: the same times, and nothing before the
+// duration is known.
+TEST(PlayerFormatTest, SeekBarValueTextForAScreenReader)
+{
+    EXPECT_EQ(PlayerFormat::seekValueText(seconds{65}, seconds{600}), QStringLiteral("01:05 از 10:00"));
+    EXPECT_EQ(PlayerFormat::seekValueText(seconds{65}, seconds{3601}), QStringLiteral("00:01:05 از 01:00:01"));
+    EXPECT_EQ(PlayerFormat::seekValueText(seconds{0}, seconds{0}), QString());
+}
+
 TEST(PlayerFormatTest, SpeedChips)
 {
     EXPECT_EQ(PlayerFormat::speedLabel(1.0), QStringLiteral("1x"));

@@ -37,11 +37,18 @@ Rectangle {
     component ProfileHeader: ItemDelegate {
         id: header
         Accessible.name: "حساب کاربری " + shell.userName
+        Accessible.role: Accessible.Button
+        // Qt 6.4's controls ignore a screen reader's press; here it does what a click does.
+        Accessible.onPressAction: clicked()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        focusPolicy: Qt.StrongFocus
         padding: 8
         background: Rectangle {
             radius: 12
             color: header.down ? LmsTheme.pageBackground : header.hovered || header.visualFocus
                                  ? Qt.rgba(0, 0, 0, 0.04) : "transparent"
+            FocusRing { shown: header.visualFocus; gap: 0; itemRadius: 12 }
         }
         contentItem: RowLayout {
             spacing: 12
@@ -87,16 +94,21 @@ Rectangle {
 
         Accessible.name: label + (showsDot ? "، پیام خوانده‌نشده" : "")
         Accessible.role: Accessible.PageTab
+        Accessible.selectable: true
         Accessible.selected: selected
+        Accessible.onPressAction: clicked()
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        focusPolicy: Qt.StrongFocus
         padding: 12
         background: Rectangle {
             radius: 14
             color: tile.selected ? LmsTheme.primary
                                  : tile.down ? Qt.rgba(0, 0, 0, 0.08)
                                  : tile.hovered || tile.visualFocus ? Qt.rgba(0, 0, 0, 0.04) : "transparent"
-            border.width: tile.visualFocus && !tile.selected ? 1.5 : 0
-            border.color: LmsTheme.primary
             Behavior on color { ColorAnimation { duration: 200 } }
+            // The list clips: the ring lies on the tile's own edge.
+            FocusRing { shown: tile.visualFocus; gap: 0; itemRadius: 14 }
         }
         contentItem: RowLayout {
             spacing: 12
@@ -204,12 +216,18 @@ Rectangle {
                     activeFocusOnTab: true
                     Accessible.role: Accessible.Link
                     Accessible.name: shell.creditText
-                    Keys.onReturnPressed: Qt.openUrlExternally(shell.creditUrl)
-                    Keys.onSpacePressed: Qt.openUrlExternally(shell.creditUrl)
+                    Accessible.description: shell.creditUrl
+                    function open() { Qt.openUrlExternally(shell.creditUrl) }
+                    Accessible.focusable: true
+                    Accessible.onPressAction: credit.open()
+                    Keys.onReturnPressed: credit.open()
+                    Keys.onEnterPressed: credit.open()
+                    Keys.onSpacePressed: credit.open()
+                    FocusRing { shown: credit.activeFocus; gap: 2; itemRadius: 4 }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: Qt.openUrlExternally(shell.creditUrl)
+                        onClicked: credit.open()
                     }
                 }
             }
@@ -230,7 +248,16 @@ Rectangle {
                     spacing: 8
 
                     ToolButton {
-                        background: Rectangle { radius: 14; color: parent.hovered || parent.visualFocus ? Qt.rgba(0, 0, 0, 0.06) : "transparent" }
+                        id: backButton
+                        background: Rectangle {
+                            radius: 14
+                            color: backButton.hovered ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
+                            FocusRing { shown: backButton.visualFocus; itemRadius: 14 }
+                        }
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.onPressAction: clicked()
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
                         visible: shell.hasBack
                         Layout.preferredWidth: 44
                         Layout.preferredHeight: 44
@@ -271,7 +298,15 @@ Rectangle {
                         }
                         ToolButton {
                             id: clearButton
-                            background: Rectangle { radius: 18; color: parent.hovered || parent.visualFocus ? Qt.rgba(0, 0, 0, 0.06) : "transparent" }
+                            background: Rectangle {
+                                radius: 18
+                                color: clearButton.hovered ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
+                                FocusRing { shown: clearButton.visualFocus; gap: 0; itemRadius: 18 }
+                            }
+                            focusPolicy: Qt.StrongFocus
+                            Accessible.onPressAction: clicked()
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
                             anchors.right: parent.right
                             anchors.rightMargin: 4
                             anchors.verticalCenter: parent.verticalCenter

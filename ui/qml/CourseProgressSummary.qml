@@ -88,6 +88,7 @@ Rectangle {
             onClicked: if (typeof root.continueAction === "function") root.continueAction()
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
+            Accessible.onPressAction: if (enabled) clicked()
 
             contentItem: Row {
                 spacing: 8
@@ -108,8 +109,7 @@ Rectangle {
                 radius: LmsTheme.filledButtonRadius
                 color: actionButton.down ? Qt.darker(LmsTheme.primary, 1.12)
                      : actionButton.hovered ? Qt.darker(LmsTheme.primary, 1.05) : LmsTheme.primary
-                border.width: actionButton.visualFocus ? 2 : 0
-                border.color: LmsTheme.primaryContainerForeground
+                FocusRing { shown: actionButton.visualFocus; itemRadius: LmsTheme.filledButtonRadius }
             }
         }
     }

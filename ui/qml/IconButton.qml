@@ -9,12 +9,16 @@ ToolButton {
     property color iconColor: LmsTheme.text
     property real iconSize: 22
     property string tip
+    // The accessible name when it says more than the tooltip (e.g. which lesson it marks).
+    property string name: tip
+    // On the player's dark surfaces: a light hover and focus ring.
+    property bool onDark: false
 
     implicitWidth: 40
     implicitHeight: 40
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
-    Accessible.name: tip
+    Accessible.name: name
     Accessible.role: Accessible.Button
     Accessible.checkable: checkable
     Accessible.checked: checked
@@ -48,8 +52,8 @@ ToolButton {
     }
     background: Rectangle {
         radius: width / 2
-        color: root.down ? Qt.rgba(0, 0, 0, 0.10) : root.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
-        border.width: root.visualFocus ? 2 : 0
-        border.color: LmsTheme.primary
+        color: root.onDark ? (root.down ? Qt.rgba(1, 1, 1, 0.32) : root.hovered ? Qt.rgba(1, 1, 1, 0.24) : "transparent")
+             : root.down ? Qt.rgba(0, 0, 0, 0.10) : root.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
+        FocusRing { shown: root.visualFocus; itemRadius: width / 2; onDark: root.onDark }
     }
 }

@@ -14,7 +14,8 @@ Item {
     implicitHeight: size
     width: size
     height: size
-    Accessible.role: Accessible.Animation
+    // A screen reader has no busy role in Qt 6.4; a progress bar without a value is the nearest.
+    Accessible.role: Accessible.ProgressBar
     Accessible.name: "در حال بارگذاری…"
 
     Item {

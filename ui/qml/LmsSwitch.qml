@@ -24,8 +24,7 @@ Switch {
         radius: height / 2
         color: root.checked ? LmsTheme.switchTrackOn : LmsTheme.switchTrackOff
         opacity: root.enabled ? 1 : 0.5
-        border.width: root.visualFocus ? 2 : 0
-        border.color: LmsTheme.primaryContainerForeground
+        FocusRing { shown: root.visualFocus; itemRadius: height / 2 }
 
         Rectangle {
             readonly property real side: root.checked ? 24 : 16

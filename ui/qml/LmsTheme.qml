@@ -77,6 +77,13 @@ QtObject {
     readonly property color fieldBorderDisabled: "#E6E8EC"
     readonly property color fieldBorderError: "#CF222E"
 
+    // Keyboard focus: a ring just outside the focused control (FocusRing), dark blue on light
+    // surfaces and light blue on the player's dark ones.
+    readonly property color focusRing: "#063A66"
+    readonly property color focusRingOnDark: "#93C5FD"
+    readonly property real focusRingWidth: 2
+    readonly property real focusRingGap: 3
+
     // Typography: fifteen styles, every one in Vazirmatn; headings are made bold by the pages.
     function _style(size, weight) {
         return Qt.font({ family: fontFamily, pixelSize: size, weight: weight })

@@ -58,7 +58,6 @@ Button {
         radius: LmsTheme.filledButtonRadius
         color: !root.enabled && !root.loading ? Qt.rgba(LmsTheme.primary.r, LmsTheme.primary.g, LmsTheme.primary.b, 0.45)
               : root.down ? Qt.darker(LmsTheme.primary, 1.12) : root.hovered ? Qt.darker(LmsTheme.primary, 1.05) : LmsTheme.primary
-        border.width: root.visualFocus ? 2 : 0
-        border.color: LmsTheme.primaryContainerForeground
+        FocusRing { shown: root.visualFocus; itemRadius: LmsTheme.filledButtonRadius }
     }
 }

@@ -117,15 +117,7 @@ Button {
             opacity: root.enabled || root.busy ? 1 : 0.7
         }
 
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: 17
-            color: "transparent"
-            border.width: 2
-            border.color: LmsTheme.primaryContainerForeground
-            visible: root.visualFocus
-        }
+        FocusRing { shown: root.visualFocus; itemRadius: 14 }
     }
 
     function _roundedRect(w, h, r) {

@@ -33,7 +33,6 @@ Button {
         color: root.down ? Qt.darker(LmsTheme.primaryContainer, 1.08)
              : root.hovered ? Qt.darker(LmsTheme.primaryContainer, 1.03) : LmsTheme.primaryContainer
         opacity: root.enabled ? 1 : 0.6
-        border.width: root.visualFocus ? 2 : 0
-        border.color: LmsTheme.primaryContainerForeground
+        FocusRing { shown: root.visualFocus; itemRadius: LmsTheme.filledButtonRadius }
     }
 }

@@ -747,3 +747,73 @@ TEST_F(UiKit, AScreenReadersPressAndToggleDoWhatAClickDoes)
     }
     QAccessible::setActive(false);
 }
+
+// A row of filter chips from the keyboard, as laid out right to left: each chip is a Tab stop
+// that shows the focus ring, Left steps to the chip on the left (the next one), Right back, the
+// ends stay put, and Return, Space and a screen reader's press choose the focused chip.
+TEST_F(UiKit, AChipRowFollowsTheArrowsAndShowsWhereTheFocusIs)
+{
+    QQuickWindow *window = load(R"(
+        property int chosen: -1
+        BrowseFilterBar {
+            objectName: "bar"
+            width: 600
+            selected: 0
+            filters: [{ value: 0, label: "همه" }, { value: 1, label: "خریده‌ام" }, { value: 2, label: "نخریده‌ام" }]
+            action: function(value) { window.chosen = value; selected = value }
+        })");
+    ASSERT_NE(window, nullptr);
+    QAccessible::setActive(true);
+    auto *bar = item<QQuickItem>("bar");
+    QTest::qWait(50);
+    const auto chipNamed = [&](const QString &name) -> QQuickItem * {
+        for (QQuickItem *child : bar->property("contentItem").value<QQuickItem *>()->childItems()) {
+            if (child->property("text").toString() == name) {
+                return child;
+            }
+        }
+        return nullptr;
+    };
+    QQuickItem *all = chipNamed(QStringLiteral("همه"));
+    QQuickItem *owned = chipNamed(QStringLiteral("خریده‌ام"));
+    QQuickItem *notOwned = chipNamed(QStringLiteral("نخریده‌ام"));
+    ASSERT_TRUE(all && owned && notOwned);
+    EXPECT_GT(all->x(), owned->x()) << "the first chip is on the right";
+
+    QAccessibleInterface *first = QAccessible::queryAccessibleInterface(all);
+    EXPECT_TRUE(first->state().checkable);
+    EXPECT_TRUE(first->state().checked);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(owned)->state().checked);
+
+    pressKey(window, all, Qt::Key_Left);
+    EXPECT_TRUE(owned->hasActiveFocus());
+    const auto ringShown = [](QQuickItem *chip) {
+        auto *background = chip->property("background").value<QQuickItem *>();
+        for (QQuickItem *child : background->childItems()) {
+            if (child->isVisible() && child->property("shown").isValid()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(ringShown(owned));
+    EXPECT_FALSE(ringShown(all));
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_TRUE(notOwned->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_TRUE(notOwned->hasActiveFocus()) << "the row ends there";
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_TRUE(owned->hasActiveFocus());
+    EXPECT_EQ(rootProperty("chosen").toInt(), -1) << "moving does not choose";
+
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(rootProperty("chosen").toInt(), 1);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(owned)->state().checked);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(all)->state().checked);
+    QTest::keyClick(window, Qt::Key_Left);
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_EQ(rootProperty("chosen").toInt(), 2);
+    QAccessible::queryAccessibleInterface(all)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(rootProperty("chosen").toInt(), 0);
+    QAccessible::setActive(false);
+}

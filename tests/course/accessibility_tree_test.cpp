@@ -1,0 +1,622 @@
+// Every page as a screen reader sees it: the window's accessibility tree walked in-process over the
+// real embedded server. Each control a student can use has a name of its own on its page, reports
+// its state and range, and a screen reader's press does what a click does.
+#include "CourseTestSupport.h"
+#include "MpvEngine.h"
+#include "PageWindowTest.h"
+#include "SecurePlayerPageModel.h"
+#include "bookmarks/BookmarksViewModel.h"
+#include "callbooking/CourseCallBookingViewModel.h"
+#include "catalog/CatalogViewModel.h"
+#include "course/CourseDetailViewModel.h"
+#include "library/MyCoursesViewModel.h"
+#include "login/LoginViewModel.h"
+#include "notes/NotesViewModel.h"
+#include "pdf/CoursePdfViewerViewModel.h"
+#include "settings/SettingsViewModel.h"
+#include "shell/StudentShellModel.h"
+#include "support/SupportPageViewModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using namespace lms;
+
+namespace {
+
+const char *const kWindow = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Tarnik.App
+import Tarnik.Ui
+
+ApplicationWindow {
+    id: window
+    required property AppServices services
+    required property AppRouter router
+    required property string page
+    required property int courseId
+    visible: true
+    color: LmsTheme.pageBackground
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+    font: LmsTheme.bodyMedium
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: ({ login: login, shell: shell, catalog: catalog, course: course, reader: reader,
+                            settings: settings, library: library, bookmarks: bookmarks, notes: notes,
+                            support: support })[window.page]
+    }
+    Component {
+        id: login
+        LoginPage { model: window.services.newLoginViewModel(this) }
+    }
+    Component {
+        id: shell
+        StudentShell { router: window.router; services: window.services; host: window }
+    }
+    Component {
+        id: catalog
+        CatalogPage { model: window.services.newCatalogViewModel(this) }
+    }
+    Component {
+        id: course
+        CourseDetailPage {
+            services: window.services
+            model: window.services.newCourseDetailViewModel(this, window.courseId, null, null)
+        }
+    }
+    Component {
+        id: reader
+        CoursePdfViewerPage {
+            model: window.services.newCoursePdfViewerViewModel(this, {
+                courseId: 1, documentId: window.courseId, title: "جزوهٔ فصل اول", viewOnly: true })
+        }
+    }
+    Component {
+        id: settings
+        SettingsPage { model: window.services.newSettingsViewModel(this) }
+    }
+    Component {
+        id: library
+        MyCoursesPage { model: window.services.newMyCoursesViewModel(this) }
+    }
+    Component {
+        id: bookmarks
+        BookmarksPage { model: window.services.newBookmarksViewModel(this) }
+    }
+    Component {
+        id: notes
+        NotesPage { model: window.services.newNotesViewModel(this) }
+    }
+    Component {
+        id: support
+        SupportPage { model: window.services.newSupportPageViewModel(this) }
+    }
+}
+)";
+
+// The player as the course page pushes it, over real libmpv decoding without a picture.
+const char *const kPlayerWindow = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Tarnik.App
+import Tarnik.Player
+
+ApplicationWindow {
+    id: window
+    required property AppServices services
+    required property playerPageInputs inputs
+    visible: true
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+
+    SecurePlayerPage {
+        id: player
+        anchors.fill: parent
+        model: window.services.newSecurePlayerPageModel(player, window.inputs)
+        marks: window.services.newForensicMarks(player, window.inputs)
+    }
+}
+)";
+
+// A control as a screen reader lists it.
+struct Control {
+    QAccessibleInterface *iface = nullptr;
+    QString name;
+};
+
+bool isInteractive(QAccessibleInterface *iface)
+{
+    switch (iface->role()) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::ComboBox:
+    case QAccessible::ScrollBar:
+    case QAccessible::MenuItem:
+        return true;
+    case QAccessible::EditableText:
+        return !iface->state().readOnly;
+    case QAccessible::ListItem: {
+        QAccessibleActionInterface *actions = iface->actionInterface();
+        return actions != nullptr && actions->actionNames().contains(QAccessibleActionInterface::pressAction());
+    }
+    default:
+        return false;
+    }
+}
+
+// The controls under `iface`, in tree order; hidden parts are skipped, parts scrolled out of view
+// are not (a screen reader reaches them too).
+void collectControls(QAccessibleInterface *iface, QList<Control> &controls, int depth = 0)
+{
+    if (iface == nullptr || !iface->isValid() || depth > 80) {
+        return;
+    }
+    const QAccessible::State state = iface->state();
+    if (state.invisible) {
+        return;
+    }
+    if (isInteractive(iface)) {
+        controls.append({iface, iface->text(QAccessible::Name)});
+    }
+    for (int i = 0; i < iface->childCount(); ++i) {
+        collectControls(iface->child(i), controls, depth + 1);
+    }
+}
+
+QString describe(QAccessibleInterface *iface)
+{
+    QObject *object = iface->object();
+    return QStringLiteral("role 0x%1 %2 \"%3\"")
+        .arg(int(iface->role()), 0, 16)
+        .arg(object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("?"))
+        .arg(iface->text(QAccessible::Name));
+}
+
+class AccessibilityTreeTest : public test::PageWindowTest {
+protected:
+    void SetUp() override
+    {
+        PageWindowTest::SetUp();
+        PlayerParts parts;
+        parts.engine = [] {
+            MpvEngineOptions options;
+            options.videoOutput = QStringLiteral("null");
+            options.audioOutput = QStringLiteral("null");
+            return std::make_unique<MpvEngine>(options);
+        };
+        parts.proxy.ssl = clientOptions().ssl;
+        services->setPlayerParts(parts);
+        QAccessible::setActive(true);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        coursePage.reset();
+        QAccessible::setActive(false);
+        PageWindowTest::TearDown();
+    }
+
+    bool show(const QString &page, int courseId = 0, int width = 1100)
+    {
+        return showQml(kWindow,
+                       {{QStringLiteral("page"), page},
+                        {QStringLiteral("courseId"), courseId},
+                        {QStringLiteral("router"), QVariant::fromValue(router.get())}},
+                       width, 900)
+            != nullptr;
+    }
+
+    // The player's inputs as the course page hands them over for its first playable lesson.
+    std::optional<PlayerPageInputs> playerInputs()
+    {
+        coursePage = std::make_unique<QObject>();
+        CourseDetailViewModel *course = services->newCourseDetailViewModel(coursePage.get(), 1, {}, {});
+        if (!test::waitUntil([&] { return course->hasCourse(); })) {
+            return std::nullopt;
+        }
+        QSignalSpy openPlayer(course, &CourseDetailViewModel::openPlayerRequested);
+        for (const Lesson &lesson : course->course()->flatLessons()) {
+            if (openPlayer.isEmpty() && lesson.isPlayable() && !lesson.isCompleted && lesson.durationSeconds >= 30) {
+                course->openLesson(lesson.id);
+            }
+        }
+        if (!test::waitUntil([&] { return !openPlayer.isEmpty(); }, 10'000)) {
+            return std::nullopt;
+        }
+        return openPlayer.at(0).at(0).value<PlayerPageInputs>();
+    }
+
+    bool showPlayer(const PlayerPageInputs &inputs)
+    {
+        window.reset();
+        QQmlComponent component(engine.get());
+        component.setData(kPlayerWindow, QUrl(QStringLiteral("file:///accessibility-tree-test/Player.qml")));
+        QObject *made
+            = component.createWithInitialProperties({{QStringLiteral("services"), QVariant::fromValue(services.get())},
+                                                     {QStringLiteral("inputs"), QVariant::fromValue(inputs)}});
+        EXPECT_NE(made, nullptr) << component.errorString().toStdString();
+        window.reset(qobject_cast<QQuickWindow *>(made));
+        if (!window) {
+            return false;
+        }
+        window->resize(1100, 900);
+        return true;
+    }
+
+    QList<Control> controls()
+    {
+        QList<Control> found;
+        collectControls(QAccessible::queryAccessibleInterface(window.get()), found);
+        return found;
+    }
+    // The control named `name`, or else the first whose name begins with it.
+    QAccessibleInterface *control(const QString &name)
+    {
+        const QList<Control> found = controls();
+        for (const Control &c : found) {
+            if (c.name == name) {
+                return c.iface;
+            }
+        }
+        for (const Control &c : found) {
+            if (c.name.startsWith(name)) {
+                return c.iface;
+            }
+        }
+        return nullptr;
+    }
+
+    // The rules every page keeps.
+    void expectEveryControlNamedAndStateful(const QString &page)
+    {
+        SCOPED_TRACE(page.toStdString());
+        const QList<Control> found = controls();
+        EXPECT_GT(found.size(), 0);
+        QHash<QString, int> seen;
+        for (const Control &c : found) {
+            const QString what = describe(c.iface);
+            EXPECT_FALSE(c.name.trimmed().isEmpty()) << "unnamed: " << what.toStdString();
+            if (!c.name.trimmed().isEmpty()) {
+                ++seen[c.name];
+            }
+            const QAccessible::Role role = c.iface->role();
+            if (role == QAccessible::CheckBox || role == QAccessible::RadioButton) {
+                EXPECT_TRUE(c.iface->state().checkable) << "no checked state: " << what.toStdString();
+            }
+            if (role == QAccessible::Slider || role == QAccessible::ScrollBar) {
+                QAccessibleValueInterface *value = c.iface->valueInterface();
+                ASSERT_NE(value, nullptr) << what.toStdString();
+                if (role == QAccessible::Slider) {
+                    EXPECT_GT(value->maximumValue().toDouble() - value->minimumValue().toDouble(), 0)
+                        << "no range: " << what.toStdString();
+                }
+            }
+        }
+        for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+            EXPECT_EQ(it.value(), 1) << "shared by " << it.value() << " controls: " << it.key().toStdString();
+        }
+    }
+
+    std::unique_ptr<QObject> coursePage;
+
+    static void press(QAccessibleInterface *iface)
+    {
+        ASSERT_NE(iface, nullptr);
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+    }
+};
+
+// One page of the table: how it is brought up, the control whose press is checked, and what that
+// press must have done.
+struct PageCase {
+    const char *name;
+    std::function<bool()> open;
+    std::function<QString()> pressed;
+    std::function<bool()> pressWorked;
+    // Controls whose checked state the page must report, by name.
+    std::function<QList<std::pair<QString, bool>>()> checkedStates;
+};
+
+} // namespace
+
+TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDoes)
+{
+    LoginViewModel *login = nullptr;
+    SecurePlayerPageModel *player = nullptr;
+    std::optional<PlayerPageInputs> inputs;
+    CatalogViewModel *catalog = nullptr;
+    CourseDetailViewModel *course = nullptr;
+    std::unique_ptr<QSignalSpy> spy;
+    bool bookmarkedBefore = false;
+    const auto courseShown = [&](int courseId) {
+        if (!show(QStringLiteral("course"), courseId)) {
+            return false;
+        }
+        course = pageModel<CourseDetailViewModel>();
+        return course != nullptr
+            && test::waitUntil([&] { return course->hasCourse() && course->paymentMethods().has_value(); });
+    };
+    const PageCase pages[] = {
+        {"shell",
+         [&] {
+             return show(QStringLiteral("shell"))
+                 && test::waitUntil([&] { return control(QStringLiteral("تنظیمات")) != nullptr; });
+         },
+         {},
+         {},
+         {}},
+        {"catalogue",
+         [&] {
+             if (!show(QStringLiteral("catalog"))) {
+                 return false;
+             }
+             catalog = pageModel<CatalogViewModel>();
+             if (catalog == nullptr || !test::waitUntil([&] { return !catalog->loading() && !catalog->empty(); })) {
+                 return false;
+             }
+             spy = std::make_unique<QSignalSpy>(catalog, &CatalogViewModel::navigateRequested);
+             return true;
+         },
+         [&] { return QStringLiteral("خریده‌ام"); },
+         [&] { return test::waitUntil([&] { return catalog->filter() != 0; }); },
+         [&] {
+             return QList<std::pair<QString, bool>>{{QStringLiteral("همه"), true},
+                                                    {QStringLiteral("خریده‌ام"), false}};
+         }},
+        {"course page, owned",
+         [&] {
+             if (!courseShown(1)) {
+                 return false;
+             }
+             bookmarkedBefore
+                 = course->course()->bookmarkedLessonIds.contains(course->course()->flatLessons().first().id);
+             return true;
+         },
+         [&] {
+             return QStringLiteral("نشان‌گذاری جلسه‌ی ")
+                 + course->course()->flatLessons().first().title;
+         },
+         [&] {
+             const qint64 first = course->course()->flatLessons().first().id;
+             return test::waitUntil(
+                 [&] { return course->course()->bookmarkedLessonIds.contains(first) != bookmarkedBefore; });
+         },
+         [&] {
+             QList<std::pair<QString, bool>> states;
+             for (const Lesson &lesson : course->course()->flatLessons()) {
+                 states.append({QStringLiteral("نشان‌گذاری جلسه‌ی ") + lesson.title,
+                                course->course()->bookmarkedLessonIds.contains(lesson.id)});
+             }
+             return states;
+         }},
+        {"player with its control bar and the lessons",
+         [&] {
+             inputs = playerInputs();
+             if (!inputs) {
+                 ADD_FAILURE() << "no lesson to play";
+                 return false;
+             }
+             if (!showPlayer(*inputs)) {
+                 return false;
+             }
+             player = pageModel<SecurePlayerPageModel>();
+             if (player == nullptr
+                 || !test::waitUntil([&] { return player->resumeQuestionOpen() || !player->loading(); }, 60'000)) {
+                 return false;
+             }
+             if (player->resumeQuestionOpen()) {
+                 player->answerResumeQuestion(false);
+             }
+             return test::waitUntil([&] { return !player->loading() && player->durationMs() > 0; }, 60'000);
+         },
+         [&] { return QStringLiteral("یادداشت‌های این جلسه"); },
+         [&] { return test::waitUntil([&] { return player->sheetTab() == 1; }); },
+         [&] {
+             return QList<std::pair<QString, bool>>{{QStringLiteral("سرعت 1x"), true},
+                                                    {QStringLiteral("سرعت 1.5x"), false},
+                                                    {QStringLiteral("بی‌صدا"), false}};
+         }},
+        {"player with the notes of the lesson",
+         [&] {
+             inputs = playerInputs();
+             if (!inputs) {
+                 ADD_FAILURE() << "no lesson to play";
+                 return false;
+             }
+             if (!showPlayer(*inputs)) {
+                 return false;
+             }
+             player = pageModel<SecurePlayerPageModel>();
+             if (player == nullptr
+                 || !test::waitUntil([&] { return player->resumeQuestionOpen() || !player->loading(); }, 60'000)) {
+                 return false;
+             }
+             if (player->resumeQuestionOpen()) {
+                 player->answerResumeQuestion(true);
+             }
+             player->setSheetTab(1);
+             return test::waitUntil([&] { return !player->loading() && !player->notesLoading(); }, 60'000);
+         },
+         [&] { return QStringLiteral("سرعت 1.5x"); },
+         [&] { return test::waitUntil([&] { return qAbs(player->rate() - 1.5) < 0.01; }); },
+         {}},
+        {"course page, not owned", [&] { return courseShown(3); }, {}, {}, {}},
+        {"slot picker",
+         [&] {
+             if (!courseShown(6)) {
+                 return false;
+             }
+             CourseCallBookingViewModel *card = nullptr;
+             if (!test::waitUntil([&] {
+                     card = pageModel<CourseCallBookingViewModel>();
+                     return card != nullptr && !card->loading();
+                 })) {
+                 return false;
+             }
+             card->openPicker();
+             QTest::qWait(400);
+             return true;
+         },
+         {},
+         {},
+         {}},
+        {"settings",
+         [&] {
+             if (!show(QStringLiteral("settings"))) {
+                 return false;
+             }
+             auto *settings = pageModel<SettingsViewModel>();
+             return settings != nullptr
+                 && test::waitUntil([&] { return control(QStringLiteral("ذخیره نام")) != nullptr; });
+         },
+         {},
+         {},
+         {}},
+        {"my courses",
+         [&] {
+             if (!show(QStringLiteral("library"))) {
+                 return false;
+             }
+             auto *mine = pageModel<MyCoursesViewModel>();
+             return mine != nullptr && test::waitUntil([&] { return !mine->loading(); });
+         },
+         {},
+         {},
+         {}},
+        {"bookmarks",
+         [&] {
+             if (!show(QStringLiteral("bookmarks"))) {
+                 return false;
+             }
+             auto *marks = pageModel<BookmarksViewModel>();
+             return marks != nullptr && test::waitUntil([&] { return !marks->loading(); });
+         },
+         {},
+         {},
+         {}},
+        {"notes",
+         [&] {
+             if (!show(QStringLiteral("notes"))) {
+                 return false;
+             }
+             auto *notes = pageModel<NotesViewModel>();
+             return notes != nullptr && test::waitUntil([&] { return !notes->loading(); });
+         },
+         {},
+         {},
+         {}},
+        {"support",
+         [&] {
+             if (!show(QStringLiteral("support"))) {
+                 return false;
+             }
+             auto *box = pageModel<SupportPageViewModel>();
+             return box != nullptr && test::waitUntil([&] { return !box->ticketsLoading(); });
+         },
+         {},
+         {},
+         {}},
+        // Last: asking for a code leaves the signed-in session behind it.
+        {"login, asking for the number",
+         [&] {
+             if (!show(QStringLiteral("login"))) {
+                 return false;
+             }
+             login = pageModel<LoginViewModel>();
+             return login != nullptr;
+         },
+         [&] { return QStringLiteral("ارسال کد"); },
+         [&] { return test::waitUntil([&] { return !login->errorText().isEmpty(); }); },
+         {}},
+        {"login, asking for the code",
+         [&] {
+             if (!show(QStringLiteral("login"))) {
+                 return false;
+             }
+             login = pageModel<LoginViewModel>();
+             login->setPhone(QStringLiteral("09120000000"));
+             login->submit();
+             return test::waitUntil([&] { return login->codeSent() && !login->busy(); });
+         },
+         {},
+         {},
+         {}},
+        {"login, a new student",
+         [&] {
+             if (!show(QStringLiteral("login"))) {
+                 return false;
+             }
+             login = pageModel<LoginViewModel>();
+             login->setPhone(QStringLiteral("09357778899"));
+             login->submit();
+             return test::waitUntil([&] { return login->signupMode() && !login->busy(); });
+         },
+         {},
+         {},
+         {}},
+    };
+    // Where the focus ring is photographed (LMS_SCREENSHOT_DIR) for a person to look at.
+    const QHash<QString, QString> focusShots{
+        {QStringLiteral("catalogue"), QStringLiteral("ادامه‌ی یادگیری")},
+        {QStringLiteral("shell"), QStringLiteral("دوره‌های من")},
+        {QStringLiteral("player with its control bar and the lessons"), QStringLiteral("سرعت 1x")},
+    };
+    for (const PageCase &page : pages) {
+        SCOPED_TRACE(page.name);
+        if (!page.open()) {
+            ADD_FAILURE() << "the page did not load";
+            if (window) {
+                save(QStringLiteral("a11y-not-loaded"));
+            }
+            window.reset();
+            continue;
+        }
+        QTest::qWait(300);
+        expectEveryControlNamedAndStateful(QString::fromUtf8(page.name));
+        if (const QString shot = focusShots.value(QString::fromUtf8(page.name)); !shot.isEmpty()) {
+            QAccessibleInterface *focused = control(shot);
+            auto *item = focused ? qobject_cast<QQuickItem *>(focused->object()) : nullptr;
+            if (item != nullptr) {
+                window->requestActivate();
+                item->forceActiveFocus(Qt::TabFocusReason);
+                save(QStringLiteral("focus-ring-") + QString::fromUtf8(page.name).section(QLatin1Char(' '), 0, 0));
+            }
+        }
+        if (page.checkedStates) {
+            for (const auto &[name, checked] : page.checkedStates()) {
+                QAccessibleInterface *target = control(name);
+                EXPECT_NE(target, nullptr) << "no control named " << name.toStdString();
+                if (target != nullptr) {
+                    EXPECT_TRUE(target->state().checkable) << name.toStdString();
+                    EXPECT_EQ(bool(target->state().checked), checked) << name.toStdString();
+                }
+            }
+        }
+        if (page.pressed) {
+            const QString name = page.pressed();
+            QAccessibleInterface *target = control(name);
+            EXPECT_NE(target, nullptr) << "no control named " << name.toStdString();
+            if (target != nullptr) {
+                press(target);
+                EXPECT_TRUE(page.pressWorked()) << "pressing " << name.toStdString() << " did nothing";
+            }
+        }
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

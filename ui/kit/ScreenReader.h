@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAccessible>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace lms {
+
+// Whether an assistive technology (a screen reader) is reading the window. Controls that hide
+// themselves after a while, like the player's control bar, stay shown while it is.
+class ScreenReader : public QObject, public QAccessible::ActivationObserver {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool active READ active NOTIFY activeChanged)
+
+public:
+    // The one instance QML sees, shared with C++ (so never default-constructed by the engine).
+    static ScreenReader *instance();
+    static ScreenReader *create(QQmlEngine *, QJSEngine *);
+    ~ScreenReader() override;
+    ScreenReader(const ScreenReader &) = delete;
+    ScreenReader &operator=(const ScreenReader &) = delete;
+
+    [[nodiscard]] static bool active() { return QAccessible::isActive(); }
+    void accessibilityActiveChanged(bool active) override;
+
+signals:
+    void activeChanged();
+
+private:
+    explicit ScreenReader(QObject *parent);
+};
+
+} // namespace lms
