@@ -219,6 +219,16 @@ protected:
             != nullptr;
     }
 
+    // Shows `page` and waits until its view model says it is ready.
+    template <typename Model> bool showWhen(const QString &page, const std::function<bool(const Model &)> &ready)
+    {
+        if (!show(page)) {
+            return false;
+        }
+        const Model *model = pageModel<Model>();
+        return model != nullptr && test::waitUntil([&] { return ready(*model); });
+    }
+
     // The player's inputs as the course page hands them over for its first playable lesson.
     std::optional<PlayerPageInputs> playerInputs()
     {
@@ -489,44 +499,32 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          {}},
         {"my courses",
          [&] {
-             if (!show(QStringLiteral("library"))) {
-                 return false;
-             }
-             auto *mine = pageModel<MyCoursesViewModel>();
-             return mine != nullptr && test::waitUntil([&] { return !mine->loading(); });
+             return showWhen<MyCoursesViewModel>(QStringLiteral("library"),
+                                                 [](const MyCoursesViewModel &mine) { return !mine.loading(); });
          },
          {},
          {},
          {}},
         {"bookmarks",
          [&] {
-             if (!show(QStringLiteral("bookmarks"))) {
-                 return false;
-             }
-             auto *marks = pageModel<BookmarksViewModel>();
-             return marks != nullptr && test::waitUntil([&] { return !marks->loading(); });
+             return showWhen<BookmarksViewModel>(QStringLiteral("bookmarks"),
+                                                 [](const BookmarksViewModel &marks) { return !marks.loading(); });
          },
          {},
          {},
          {}},
         {"notes",
          [&] {
-             if (!show(QStringLiteral("notes"))) {
-                 return false;
-             }
-             auto *notes = pageModel<NotesViewModel>();
-             return notes != nullptr && test::waitUntil([&] { return !notes->loading(); });
+             return showWhen<NotesViewModel>(QStringLiteral("notes"),
+                                             [](const NotesViewModel &notes) { return !notes.loading(); });
          },
          {},
          {},
          {}},
         {"support",
          [&] {
-             if (!show(QStringLiteral("support"))) {
-                 return false;
-             }
-             auto *box = pageModel<SupportPageViewModel>();
-             return box != nullptr && test::waitUntil([&] { return !box->ticketsLoading(); });
+             return showWhen<SupportPageViewModel>(
+                 QStringLiteral("support"), [](const SupportPageViewModel &box) { return !box.ticketsLoading(); });
          },
          {},
          {},

@@ -101,6 +101,8 @@ TEST(PersianText, TheRulesCatchTheUsualMisspellings)
         QString text;
         bool flagged;
     };
+    // Misspelled on purpose where `flagged` is true: these are what the rules must catch. Real words
+    // that look alike (روزهای, الهام, میانگین) must pass.
     const QList<Case> cases{
         {QStringLiteral("دورههای من"), true},
         {QStringLiteral("در دورهها، فصل"), true},
