@@ -1,11 +1,14 @@
 #include "repository/LmsRepository.h"
 
 #include "api/ApiClient.h"
+#include "api/ApiException.h"
 #include "repository/ResponseEnvelope.h"
 #include "storage/JsonCacheStore.h"
 
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QPointer>
 
 namespace lms {
 
@@ -196,12 +199,33 @@ QCoro::Task<void> LmsRepository::heartbeat(QString sessionToken, qint64 position
 
 QCoro::Task<void> LmsRepository::endPlayback(QString sessionToken)
 {
-    try {
-        co_await send(postWithoutBody(QStringLiteral("/api/playback/%1/end").arg(sessionToken)));
-    } catch (const std::exception &e) {
-        qCInfo(lcRepository) << "ending a playback session failed:" << e.what();
-    } catch (...) {
-        qCInfo(lcRepository) << "ending a playback session failed";
+    // A session left open counts against the student until the server expires it, so an end the
+    // server failed to handle (5xx) is asked again; its other answers are final. Lost
+    // connections are already retried below this.
+    constexpr int kAttempts = 3;
+    constexpr std::chrono::milliseconds kPause{300};
+    const QPointer<ApiClient> api(&m_api);
+    for (int attempt = 1;; ++attempt) {
+        bool serverFailed = false;
+        try {
+            co_await send(postWithoutBody(QStringLiteral("/api/playback/%1/end").arg(sessionToken)));
+            co_return;
+        } catch (const ApiException &e) {
+            qCInfo(lcRepository) << "ending a playback session failed:" << e.what();
+            serverFailed = e.status().value_or(0) >= 500;
+        } catch (const std::exception &e) {
+            qCInfo(lcRepository) << "ending a playback session failed:" << e.what();
+        } catch (...) {
+            qCInfo(lcRepository) << "ending a playback session failed";
+        }
+        if (!serverFailed || attempt == kAttempts) {
+            co_return;
+        }
+        co_await QCoro::sleepFor(kPause * attempt);
+        // The client's services went away meanwhile (signed out, closed): nothing to ask with.
+        if (api.isNull()) {
+            co_return;
+        }
     }
 }
 

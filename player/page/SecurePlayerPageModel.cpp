@@ -8,11 +8,9 @@
 #include "async/Detached.h"
 #include "errors/Errors.h"
 #include "records/ProgressFormat.h"
-#include "startup/SessionActivity.h"
 
 #include <QCoroTimer>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -26,8 +24,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr milliseconds kFrameAlive{200};
-constexpr milliseconds kPlaybackAlive{400};
 constexpr milliseconds kNearEnd{3'000};
 constexpr milliseconds kKnownDuration{1'000};
 
@@ -43,11 +39,6 @@ void logConsole(const QString &consoleLine, const QString &entry)
     logEntry(entry);
 }
 
-QString failureText(const std::exception_ptr &error)
-{
-    return describeException(error);
-}
-
 qint64 wholeSeconds(milliseconds time)
 {
     return std::chrono::duration_cast<seconds>(time).count();
@@ -56,11 +47,6 @@ qint64 wholeSeconds(milliseconds time)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString playbackErrorText(const QString &detail)
-{
-    return QStringLiteral("خطا در پخش ویدیو: ") + detail;
 }
 
 struct EngineSetting {
@@ -97,11 +83,6 @@ std::shared_ptr<PlaybackEngine> adoptEngine(std::unique_ptr<PlaybackEngine> engi
     return std::shared_ptr<PlaybackEngine>(engine.release(), [](PlaybackEngine *e) { e->deleteLater(); });
 }
 
-QCoro::Task<void> endDetached(std::shared_ptr<PlayerServer> server, QString token)
-{
-    co_await server->endPlayback(std::move(token));
-}
-
 QCoro::Task<void> releaseDetached(std::shared_ptr<PlaybackEngine> engine, bool released)
 {
     if (released) {
@@ -123,32 +104,23 @@ QCoro::Task<void> releaseDetached(std::shared_ptr<PlaybackEngine> engine, bool r
 
 } // namespace
 
-PlayerPageOptions::Duration PlayerPageOptions::defaultSteadyNow()
-{
-    static QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return milliseconds{clock.elapsed()};
-}
-
 SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> server, PlayerPageInputs inputs,
                                              const EngineFactory &engine, PlayerPageOptions options, QObject *parent)
     : QObject(parent), m_server(std::move(server)), m_inputs(std::move(inputs)), m_options(std::move(options)),
       m_engine(adoptEngine(engine())), m_activeLesson(m_inputs.lesson)
 {
-    m_heartbeatTimer.setInterval(m_options.heartbeatInterval);
-    m_prefetchTimer.setSingleShot(true);
-    m_prefetchHeartbeatTimer.setInterval(m_options.prefetchHeartbeatInterval);
-    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { runDetached(_ping(), lcPlayer(), "heartbeat"); });
-    connect(&m_prefetchTimer, &QTimer::timeout, this, [this] {
-        if (m_prefetchTarget) {
-            runDetached(_prefetchLessonSession(*m_prefetchTarget), lcPlayer(), "prefetch");
-        }
-    });
-    connect(&m_prefetchHeartbeatTimer, &QTimer::timeout, this,
-            [this] { runDetached(_pingPrefetch(), lcPlayer(), "prefetch heartbeat"); });
+    m_sessions = new PlaybackSessions(m_server, m_engine, m_options, this);
+    FirstFrameWatch::Page watched;
+    watched.openAt = [this](QUrl url, qint64 seconds) { return _openMediaAt(std::move(url), seconds); };
+    watched.heartbeat = [this] { return m_sessions->_ping(); };
+    watched.showError = [this](const QString &text) { setError(text); };
+    watched.clearError = [this] { clearError(); };
+    m_firstFrameWatch = new FirstFrameWatch(m_engine, m_options, std::move(watched), this);
+    m_lessonNotes = new PlayerLessonNotes(m_server, this);
+    m_lessonNotes->showLesson(m_activeLesson);
+    connect(m_lessonNotes, &PlayerLessonNotes::notesChanged, this, &SecurePlayerPageModel::notesChanged);
+    connect(m_lessonNotes, &PlayerLessonNotes::bookmarkedChanged, this, &SecurePlayerPageModel::stateChanged);
+    connect(m_lessonNotes, &PlayerLessonNotes::noteDialogRequested, this, &SecurePlayerPageModel::noteDialogRequested);
 
     QPointer<SecurePlayerPageModel> self(this);
     PlaybackShutdown::setActiveHook(this, [self]() -> QCoro::Task<void> {
@@ -161,7 +133,7 @@ SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> serve
     PlaybackEngine *player = m_engine.get();
     connect(player, &PlaybackEngine::completed, this, &SecurePlayerPageModel::onCompletedEvent);
     connect(player, &PlaybackEngine::errorOccurred, this, [this](const QString &text) {
-        runDetached(_handleEngineError(text), lcPlayer(), "engine error handling");
+        runDetached(m_firstFrameWatch->_handleEngineError(text), lcPlayer(), "engine error handling");
     });
     connect(player, &PlaybackEngine::bufferingChanged, this, [this](bool buffering) {
         logEntry(QStringLiteral("player buffering=%1 pos=%2 w=%3 h=%4")
@@ -181,23 +153,13 @@ SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> serve
 SecurePlayerPageModel::~SecurePlayerPageModel()
 {
     PlaybackShutdown::clearActiveHook(this);
-    _releasePlaybackSession();
-    m_heartbeatTimer.stop();
-    m_prefetchTimer.stop();
-    m_prefetchHeartbeatTimer.stop();
     if (m_engine) {
         disconnect(m_engine.get(), nullptr, this, nullptr);
     }
-    const std::optional<QString> token = std::exchange(m_sessionToken, std::nullopt);
     const std::shared_ptr<StreamProxyServer> proxy = std::exchange(m_proxy, nullptr);
-    const std::optional<PlaybackSession> prefetched = std::exchange(m_prefetchedSession, std::nullopt);
-    m_prefetchedLessonId.reset();
     // A dialog still open answers "closed without a choice"; its waiter finds the page gone.
     if (m_resumeAnswer) {
         m_resumeAnswer->answer(std::nullopt);
-    }
-    if (m_noteAnswer) {
-        m_noteAnswer->answer(std::nullopt);
     }
     if (m_engine) {
         runDetached(releaseDetached(std::exchange(m_engine, nullptr), m_playerReleased), lcPlayer(), "player release");
@@ -205,12 +167,7 @@ SecurePlayerPageModel::~SecurePlayerPageModel()
     if (proxy) {
         proxy->stop();
     }
-    if (token) {
-        runDetached(endDetached(m_server, *token), lcPlayer(), "end of playback");
-    }
-    if (prefetched) {
-        runDetached(endDetached(m_server, prefetched->sessionToken), lcPlayer(), "end of prefetch");
-    }
+    // The parts go next, with the object's children: the sessions end what is still open.
 }
 
 // ---- QML-facing state ----
@@ -267,7 +224,7 @@ void SecurePlayerPageModel::setSheetTab(int tab)
 QVariantList SecurePlayerPageModel::notesModel() const
 {
     QVariantList list;
-    for (const LessonNote &note : m_notes) {
+    for (const LessonNote &note : m_lessonNotes->notes()) {
         list.append(QVariantMap{{QStringLiteral("id"), note.id},
                                 {QStringLiteral("positionSeconds"), note.positionSeconds},
                                 {QStringLiteral("clock"), ProgressFormat::clock(note.positionSeconds)},
@@ -319,7 +276,7 @@ void SecurePlayerPageModel::start()
         return;
     }
     m_started = true;
-    runDetached(_loadLessonNotes(), lcPlayer(), "notes load");
+    runDetached(m_lessonNotes->_loadLessonNotes(), lcPlayer(), "notes load");
     runDetached(_start(), lcPlayer(), "start");
 }
 
@@ -428,27 +385,22 @@ void SecurePlayerPageModel::composeNote()
 
 void SecurePlayerPageModel::editNote(qint64 noteId)
 {
-    for (const LessonNote &note : std::as_const(m_notes)) {
-        if (note.id == noteId) {
-            runDetached(_editLessonNote(note), lcPlayer(), "note edit");
-            return;
-        }
+    if (const std::optional<LessonNote> note = m_lessonNotes->noteById(noteId)) {
+        runDetached(m_lessonNotes->_editLessonNote(*note), lcPlayer(), "note edit");
     }
 }
 
 void SecurePlayerPageModel::deleteNote(qint64 noteId)
 {
-    for (const LessonNote &note : std::as_const(m_notes)) {
-        if (note.id == noteId) {
-            runDetached(_deleteLessonNote(note), lcPlayer(), "note delete");
-            return;
-        }
+    if (const std::optional<LessonNote> note = m_lessonNotes->noteById(noteId)) {
+        runDetached(m_lessonNotes->_deleteLessonNote(*note), lcPlayer(), "note delete");
     }
 }
 
 void SecurePlayerPageModel::toggleBookmark()
 {
-    runDetached(_toggleLessonBookmark(), lcPlayer(), "bookmark");
+    const qint64 position = wholeSeconds(m_engine->position());
+    runDetached(m_lessonNotes->_toggleLessonBookmark(position), lcPlayer(), "bookmark");
 }
 
 void SecurePlayerPageModel::applicationHidden()
@@ -474,16 +426,12 @@ void SecurePlayerPageModel::dismissResumeQuestion()
 
 void SecurePlayerPageModel::answerNoteDialog(bool save, const QString &text)
 {
-    if (m_noteAnswer) {
-        m_noteAnswer->answer(NoteDialogAnswer{save, text});
-    }
+    m_lessonNotes->answerNoteDialog(save, text);
 }
 
 void SecurePlayerPageModel::dismissNoteDialog()
 {
-    if (m_noteAnswer) {
-        m_noteAnswer->answer(std::nullopt);
-    }
+    m_lessonNotes->dismissNoteDialog();
 }
 
 // ---- Start, sessions and tear-down ----
@@ -496,7 +444,7 @@ QCoro::Task<void> SecurePlayerPageModel::applyLessonProperties()
             co_await engine->setProperty(QString::fromLatin1(setting.name), QString::fromLatin1(setting.value));
         }
     } catch (...) {
-        logEntry(QStringLiteral("engine settings stopped: ") + failureText(std::current_exception()));
+        logEntry(QStringLiteral("engine settings stopped: ") + describeException(std::current_exception()));
         co_return;
     }
     try {
@@ -504,7 +452,7 @@ QCoro::Task<void> SecurePlayerPageModel::applyLessonProperties()
             co_await engine->setProperty(QString::fromLatin1(setting.name), QString::fromLatin1(setting.value));
         }
     } catch (...) {
-        logEntry(QStringLiteral("optional engine settings stopped: ") + failureText(std::current_exception()));
+        logEntry(QStringLiteral("optional engine settings stopped: ") + describeException(std::current_exception()));
     }
 }
 
@@ -521,18 +469,16 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         co_return;
     }
     try {
-        const PlaybackSession session = co_await _acquireSessionForActiveLesson();
+        const PlaybackSession session = co_await m_sessions->acquire(m_activeLesson.id);
         // A session the page no longer wants (left, or another lesson chosen meanwhile) is
         // ended at once, so none outlives the page.
         if (!current()) {
-            runDetached(endDetached(server, session.sessionToken), lcPlayer(), "end of playback");
+            endPlaybackLater(server, session.sessionToken, "end of playback");
             co_return;
         }
         const Lesson lesson = m_activeLesson;
-        m_sessionToken = session.sessionToken;
-        m_heldPosition
-            = session.resumeSeconds >= 1 ? session.resumeSeconds : std::max<qint64>(0, lesson.positionSeconds);
-        m_positionedAt.reset();
+        m_sessions->adopt(
+            session, session.resumeSeconds >= 1 ? session.resumeSeconds : std::max<qint64>(0, lesson.positionSeconds));
         logEntry(QStringLiteral("playback session ok lesson=%1 mpegts=%2 len=%3 url=%4")
                      .arg(lesson.id)
                      .arg(boolText(session.isMpegTs))
@@ -543,9 +489,8 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         const std::shared_ptr<StreamProxyServer> proxy = m_server->createProxy(session);
         m_proxy = proxy;
         const QUrl url = proxy->start();
-        m_openedUrl = url;
-        m_retriedOpen = false;
-        _holdPlaybackSession();
+        m_firstFrameWatch->mediaServed(url);
+        m_sessions->holdActivity();
         const QString shownUrl = url.adjusted(QUrl::RemoveQuery).toString();
         logConsole(QStringLiteral("lms_player proxy ready ") + shownUrl, QStringLiteral("proxy ready ") + shownUrl);
 
@@ -567,7 +512,7 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         }
 
         // The first heartbeat overlaps the warm-up.
-        QCoro::Task<void> ping = _ping();
+        QCoro::Task<void> ping = m_sessions->_ping();
         std::exception_ptr warmUpFailure;
         try {
             co_await proxy->warmUp();
@@ -581,7 +526,7 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         if (warmUpFailure) {
             std::rethrow_exception(warmUpFailure);
         }
-        m_heartbeatTimer.start();
+        m_sessions->startHeartbeats();
 
         qint64 startSeconds = lesson.resumeSeconds();
         if (m_inputs.seekSeconds) {
@@ -597,14 +542,13 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
             co_await _leavePlayer();
             co_return;
         }
-        const std::optional<milliseconds> last = m_lastHeartbeatAt;
-        if (!last || m_options.steadyNow() - *last > m_options.heartbeatFreshness) {
-            co_await _ping();
+        if (!m_sessions->heartbeatIsFresh()) {
+            co_await m_sessions->_ping();
             if (!current()) {
                 co_return;
             }
         }
-        m_resumeTarget = *resolved;
+        m_firstFrameWatch->setResumeTarget(*resolved);
         logEntry(QStringLiteral("opening media resume=%1").arg(*resolved));
         co_await _openMediaAt(url, *resolved);
         if (!current()) {
@@ -616,77 +560,26 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
                      .arg(engine->videoWidth())
                      .arg(engine->videoHeight())
                      .arg(boolText(engine->playing())));
-        runDetached(_ensureFirstFrame(url, *resolved), lcPlayer(), "first-frame watch-dog");
-        _scheduleNextLessonPrefetch();
+        // A watch-dog of an earlier lesson never touches the player of the next one.
+        const std::function<bool()> stillWatching = [self, generation] {
+            return !self.isNull() && self->m_generation == generation && self->m_sessions->sessionToken()
+                && !self->m_errorText.has_value();
+        };
+        runDetached(m_firstFrameWatch->_ensureFirstFrame(url, *resolved, stillWatching), lcPlayer(),
+                    "first-frame watch-dog");
+        m_sessions->scheduleNextLessonPrefetch(_resolveNextLesson(), [self, generation] {
+            return !self.isNull() && self->m_generation == generation && !self->m_leaving;
+        });
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (!current()) {
             co_return;
         }
-        logEntry(QStringLiteral("start failed: ") + failureText(failure));
+        logEntry(QStringLiteral("start failed: ") + describeException(failure));
         m_loading = false;
         m_errorText = ApiMessages::messageFrom(failure);
         emitState();
     }
-}
-
-QCoro::Task<PlaybackSession> SecurePlayerPageModel::_acquireSessionForActiveLesson()
-{
-    const qint64 lessonId = m_activeLesson.id;
-    const std::optional<PlaybackSession> prefetched = _takePrefetchIfMatches(lessonId);
-    if (prefetched) {
-        logEntry(QStringLiteral("using prefetched session lesson=%1").arg(lessonId));
-        PlaybackSession taken = *prefetched;
-        co_return taken;
-    }
-    PlaybackSession session = co_await _openSessionWithRetry(lessonId);
-    co_return session;
-}
-
-QCoro::Task<PlaybackSession> SecurePlayerPageModel::_openSessionWithRetry(qint64 lessonId)
-{
-    const std::shared_ptr<PlayerServer> server = m_server;
-    const milliseconds pause = m_options.sessionRetryPause;
-    try {
-        PlaybackSession first = co_await server->startPlayback(lessonId, false);
-        co_return first;
-    } catch (...) {
-        logEntry(QStringLiteral("playback session failed, retrying: ") + failureText(std::current_exception()));
-    }
-    co_await QCoro::sleepFor(pause);
-    PlaybackSession second = co_await server->startPlayback(lessonId, false);
-    co_return second;
-}
-
-std::optional<PlaybackSession> SecurePlayerPageModel::_takePrefetchIfMatches(qint64 lessonId)
-{
-    if (!m_prefetchedSession || m_prefetchedLessonId != lessonId) {
-        return std::nullopt;
-    }
-    const PlaybackSession session = *m_prefetchedSession;
-    _clearPrefetchLocal(false);
-    if (session.expiresAt >= m_options.utcNow()) {
-        return session;
-    }
-    endRemotely(session.sessionToken, "end of expired prefetch failed:");
-    return std::nullopt;
-}
-
-void SecurePlayerPageModel::_clearPrefetchLocal(bool endRemote)
-{
-    m_prefetchTimer.stop();
-    m_prefetchHeartbeatTimer.stop();
-    const std::optional<PlaybackSession> session = std::exchange(m_prefetchedSession, std::nullopt);
-    const std::optional<qint64> lessonId = std::exchange(m_prefetchedLessonId, std::nullopt);
-    if (endRemote && session) {
-        endRemotely(session->sessionToken, "end of prefetch failed:");
-        logEntry(QStringLiteral("ended prefetch lesson=%1").arg(lessonId.value_or(0)));
-    }
-}
-
-void SecurePlayerPageModel::endRemotely(const QString &token, const char *what)
-{
-    runDetached(endDetached(m_server, token), lcPlayer(), what);
 }
 
 std::optional<Lesson> SecurePlayerPageModel::_resolveNextLesson() const
@@ -695,102 +588,6 @@ std::optional<Lesson> SecurePlayerPageModel::_resolveNextLesson() const
         return next;
     }
     return m_inputs.nextLesson;
-}
-
-void SecurePlayerPageModel::_scheduleNextLessonPrefetch()
-{
-    m_prefetchTimer.stop();
-    const std::optional<Lesson> next = _resolveNextLesson();
-    if (next && next->hasVideo && next->isUnlocked && m_prefetchedLessonId != next->id) {
-        m_prefetchTarget = next;
-        m_prefetchTimer.start(m_options.prefetchDelay);
-    }
-}
-
-QCoro::Task<void> SecurePlayerPageModel::_prefetchLessonSession(Lesson lesson)
-{
-    if (m_leaving || lesson.id == m_activeLesson.id || !lesson.isPlayable() || m_prefetchedLessonId == lesson.id) {
-        co_return;
-    }
-    QPointer<SecurePlayerPageModel> self(this);
-    const quint64 generation = m_generation;
-    const std::shared_ptr<PlayerServer> server = m_server;
-    try {
-        const PlaybackSession session = co_await server->startPlayback(lesson.id, true);
-        // Also ended when the lesson it was opened after is no longer the active one: that
-        // lesson's successor is prefetched by its own start.
-        if (self.isNull() || self->m_leaving || self->m_generation != generation
-            || self->m_activeLesson.id == lesson.id) {
-            runDetached(endDetached(server, session.sessionToken), lcPlayer(), "end of prefetch");
-            co_return;
-        }
-        _clearPrefetchLocal(true);
-        m_prefetchedSession = session;
-        m_prefetchedLessonId = lesson.id;
-        m_prefetchHeartbeatTimer.start();
-        logEntry(QStringLiteral("prefetched next lesson=%1").arg(lesson.id));
-    } catch (...) {
-        logEntry(
-            QStringLiteral("prefetch failed lesson=%1: %2").arg(lesson.id).arg(failureText(std::current_exception())));
-    }
-}
-
-QCoro::Task<void> SecurePlayerPageModel::_pingPrefetch()
-{
-    if (!m_prefetchedSession) {
-        co_return;
-    }
-    QPointer<SecurePlayerPageModel> self(this);
-    const std::shared_ptr<PlayerServer> server = m_server;
-    const QString token = m_prefetchedSession->sessionToken;
-    try {
-        co_await server->heartbeat(token, 0, 0, false);
-    } catch (...) {
-        logEntry(QStringLiteral("prefetch heartbeat failed: ") + failureText(std::current_exception()));
-        if (!self.isNull() && self->m_prefetchedSession && self->m_prefetchedSession->sessionToken == token) {
-            self->_clearPrefetchLocal(false);
-        }
-    }
-}
-
-QCoro::Task<void> SecurePlayerPageModel::_ping()
-{
-    if (!m_sessionToken) {
-        co_return;
-    }
-    const QString token = *m_sessionToken;
-    const bool positioned = !m_heldPosition;
-    const qint64 position = m_heldPosition.value_or(wholeSeconds(m_engine->position()));
-    const bool isPlaying = positioned && m_engine->playing();
-    const milliseconds now = m_options.steadyNow();
-    qint64 played = 0;
-    if (m_lastHeartbeatAt && isPlaying) {
-        const milliseconds since = std::max(*m_lastHeartbeatAt, m_positionedAt.value_or(*m_lastHeartbeatAt));
-        played = std::clamp<qint64>(wholeSeconds(now - since), 0, m_options.maxPlayedSeconds);
-    }
-    m_lastHeartbeatAt = now;
-    const std::shared_ptr<PlayerServer> server = m_server;
-    try {
-        co_await server->heartbeat(token, position, played, isPlaying);
-    } catch (...) {
-        logEntry(QStringLiteral("heartbeat failed: ") + failureText(std::current_exception()));
-    }
-}
-
-void SecurePlayerPageModel::_holdPlaybackSession()
-{
-    if (!m_holdsActivity) {
-        SessionActivity::beginPlayback();
-        m_holdsActivity = true;
-    }
-}
-
-void SecurePlayerPageModel::_releasePlaybackSession()
-{
-    if (m_holdsActivity) {
-        SessionActivity::endPlayback();
-        m_holdsActivity = false;
-    }
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
@@ -808,15 +605,11 @@ QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
     m_completionSent = false;
     m_completedWhileSeeking = false;
     m_showCompletedBanner = false;
-    m_bookmarked = false;
     m_activeLesson = lesson;
-    m_notes.clear();
-    ++m_notesLoadSerial;
-    m_notesLoading = false;
+    m_lessonNotes->showLesson(lesson);
     emitState();
-    emit notesChanged();
 
-    const bool keepPrefetch = m_prefetchedLessonId == lesson.id;
+    const bool keepPrefetch = m_sessions->prefetchedLessonId() == lesson.id;
     QCoro::Task<void> teardown = _teardown(!keepPrefetch);
     // The tear-down has counted itself already: a later switch or leave changes this again.
     const quint64 generation = m_generation;
@@ -824,25 +617,21 @@ QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
     if (self.isNull() || self->m_generation != generation || self->m_leaving) {
         co_return;
     }
-    runDetached(_loadLessonNotes(), lcPlayer(), "notes load");
+    runDetached(m_lessonNotes->_loadLessonNotes(), lcPlayer(), "notes load");
     co_await _start();
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_teardown(bool clearPrefetch)
 {
     ++m_generation;
-    _releasePlaybackSession();
+    const std::optional<QString> token = m_sessions->detachCurrent();
     if (clearPrefetch) {
-        _clearPrefetchLocal(true);
+        m_sessions->_clearPrefetchLocal(true);
     } else {
-        m_prefetchTimer.stop();
-        m_prefetchHeartbeatTimer.stop();
+        m_sessions->pausePrefetch();
     }
-    m_heartbeatTimer.stop();
-    m_heldPosition.reset();
-    m_positionedAt.reset();
-    const std::optional<QString> token = std::exchange(m_sessionToken, std::nullopt);
     const std::shared_ptr<StreamProxyServer> proxy = std::exchange(m_proxy, nullptr);
+    m_firstFrameWatch->mediaClosed();
     const std::shared_ptr<PlayerServer> server = m_server;
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
     if (!m_playerReleased) {
@@ -938,8 +727,8 @@ QCoro::Task<void> SecurePlayerPageModel::_openMediaAt(QUrl url, qint64 seconds)
     const quint64 generation = m_generation;
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
     // A reopen starts the engine over at 0: its heartbeats keep the target meanwhile.
-    if (!m_heldPosition) {
-        m_heldPosition = seconds;
+    if (!m_sessions->heldPosition()) {
+        m_sessions->holdPosition(seconds);
     }
     co_await engine->open(url, seconds < 1);
     if (self.isNull()) {
@@ -948,7 +737,7 @@ QCoro::Task<void> SecurePlayerPageModel::_openMediaAt(QUrl url, qint64 seconds)
     try {
         co_await engine->setRate(m_rate);
     } catch (...) {
-        logEntry(QStringLiteral("rate not applied: ") + failureText(std::current_exception()));
+        logEntry(QStringLiteral("rate not applied: ") + describeException(std::current_exception()));
     }
     if (self.isNull()) {
         co_return;
@@ -964,14 +753,8 @@ QCoro::Task<void> SecurePlayerPageModel::_openMediaAt(QUrl url, qint64 seconds)
         }
     }
     if (m_generation == generation) {
-        markPositioned();
+        m_sessions->markPositioned();
     }
-}
-
-void SecurePlayerPageModel::markPositioned()
-{
-    m_heldPosition.reset();
-    m_positionedAt = m_options.steadyNow();
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_seekToResume(qint64 seconds)
@@ -1042,7 +825,7 @@ QCoro::Task<void> SecurePlayerPageModel::_seekAbsolute(milliseconds position, bo
             co_await engine->play();
         }
     } catch (...) {
-        logEntry(QStringLiteral("seek failed: ") + failureText(std::current_exception()));
+        logEntry(QStringLiteral("seek failed: ") + describeException(std::current_exception()));
         failed = true;
     }
     if (failed && shouldPlay) {
@@ -1093,7 +876,7 @@ QCoro::Task<void> SecurePlayerPageModel::_setRate(double rate)
     try {
         co_await engine->setRate(rate);
     } catch (...) {
-        logEntry(QStringLiteral("rate not applied: ") + failureText(std::current_exception()));
+        logEntry(QStringLiteral("rate not applied: ") + describeException(std::current_exception()));
     }
 }
 
@@ -1103,127 +886,7 @@ QCoro::Task<void> SecurePlayerPageModel::applyVolume()
     co_await engine->setProperty(QStringLiteral("volume"), QString::number(m_volume));
 }
 
-// ---- Watch-dogs, engine errors and completion ----
-
-bool SecurePlayerPageModel::hasVisibleVideo() const
-{
-    return m_engine->videoWidth() >= 1 && m_engine->videoHeight() >= 1;
-}
-
-bool SecurePlayerPageModel::playbackIsAlive() const
-{
-    return m_engine->playing() || m_engine->buffering() || m_engine->position() > kPlaybackAlive;
-}
-
-QCoro::Task<bool> SecurePlayerPageModel::_waitForUsableFrame(milliseconds limit)
-{
-    QPointer<SecurePlayerPageModel> self(this);
-    const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    const PlayerPageOptions options = m_options;
-    auto reported = std::make_shared<bool>(engine->firstFrameRendered());
-    const QMetaObject::Connection connection
-        = connect(engine.get(), &PlaybackEngine::firstFrameReady, engine.get(), [reported] { *reported = true; });
-    milliseconds deadline = options.steadyNow() + limit;
-    int extensions = 0;
-    std::optional<bool> answer;
-    while (options.steadyNow() < deadline) {
-        if (self.isNull()) {
-            answer = false;
-            break;
-        }
-        if (*reported) {
-            answer = true;
-            break;
-        }
-        const bool sized = engine->videoWidth() > 0 && engine->videoHeight() > 0;
-        if (sized && (engine->playing() || engine->buffering() || engine->position() > kFrameAlive)) {
-            answer = true;
-            break;
-        }
-        if (engine->buffering() && extensions < options.maxBufferingExtensions) {
-            deadline = options.steadyNow() + options.bufferingExtension;
-            ++extensions;
-        }
-        co_await QCoro::sleepFor(options.framePoll);
-    }
-    QObject::disconnect(connection);
-    if (answer) {
-        const bool settled = *answer;
-        co_return settled;
-    }
-    if (*reported) {
-        co_return true;
-    }
-    if (!(engine->videoWidth() >= 1 && engine->videoHeight() >= 1)) {
-        co_return false;
-    }
-    if (engine->playing() || engine->buffering()) {
-        co_return true;
-    }
-    co_return engine->position() > kFrameAlive;
-}
-
-QCoro::Task<void> SecurePlayerPageModel::_ensureFirstFrame(QUrl url, qint64 seconds)
-{
-    QPointer<SecurePlayerPageModel> self(this);
-    const quint64 generation = m_generation;
-    const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    // A watch-dog of an earlier lesson never touches the player of the next one.
-    const auto stillWatching = [&self, generation] {
-        return !self.isNull() && self->m_generation == generation && self->m_sessionToken
-            && !self->m_errorText.has_value();
-    };
-    const bool ready = co_await _waitForUsableFrame(m_options.firstFrameLimit);
-    if (ready) {
-        logEntry(QStringLiteral("first video frame ready hw=true w=%1 h=%2")
-                     .arg(engine->videoWidth())
-                     .arg(engine->videoHeight()));
-        co_return;
-    }
-    logEntry(QStringLiteral("first frame not confirmed w=%1 playing=%2 buffering=%3")
-                 .arg(engine->videoWidth())
-                 .arg(boolText(engine->playing()))
-                 .arg(boolText(engine->buffering())));
-    if (!stillWatching()) {
-        co_return;
-    }
-    if (hasVisibleVideo() || playbackIsAlive()) {
-        logEntry(QStringLiteral("keeping hardware render (playback already alive)"));
-        co_return;
-    }
-    logEntry(QStringLiteral("slow start — reopening on hardware (software decode disabled)"));
-    try {
-        co_await _ping();
-        if (!stillWatching()) {
-            co_return;
-        }
-        try {
-            co_await engine->stop();
-        } catch (...) {
-        }
-        co_await QCoro::sleepFor(m_options.hardwareReopenPause);
-        if (!stillWatching()) {
-            co_return;
-        }
-        co_await _openMediaAt(url, seconds);
-        if (!stillWatching()) {
-            co_return;
-        }
-        const bool reopened = co_await _waitForUsableFrame(m_options.reopenFrameLimit);
-        if (self.isNull()) {
-            co_return;
-        }
-        if (reopened || hasVisibleVideo() || playbackIsAlive()) {
-            logEntry(QStringLiteral("first video frame rendered after hardware reopen"));
-            co_return;
-        }
-    } catch (...) {
-        logEntry(QStringLiteral("hardware reopen failed: ") + failureText(std::current_exception()));
-    }
-    if (stillWatching() && !hasVisibleVideo() && !playbackIsAlive()) {
-        setError(QStringLiteral("ویدیو باز شد ولی تصویر نیامد. اتصال یا فایل جلسه را بررسی کنید."));
-    }
-}
+// ---- Errors and completion ----
 
 void SecurePlayerPageModel::setError(const QString &text)
 {
@@ -1232,58 +895,11 @@ void SecurePlayerPageModel::setError(const QString &text)
     emitState();
 }
 
-QCoro::Task<void> SecurePlayerPageModel::_handleEngineError(QString text)
+void SecurePlayerPageModel::clearError()
 {
-    logConsole(QStringLiteral("lms_player error: ") + text, QStringLiteral("player error: ") + text);
-    if (text.trimmed().isEmpty()) {
-        co_return;
-    }
-    if (text.contains(QStringLiteral("Failed to open")) && !m_retriedOpen && m_openedUrl) {
-        m_retriedOpen = true;
-        co_await _retryOpenMedia();
-        co_return;
-    }
-    setError(playbackErrorText(text));
-}
-
-QCoro::Task<void> SecurePlayerPageModel::_retryOpenMedia()
-{
-    QPointer<SecurePlayerPageModel> self(this);
-    if (!m_openedUrl || !m_proxy) {
-        setError(playbackErrorText(QStringLiteral("Failed to open media.")));
-        co_return;
-    }
-    const QUrl url = *m_openedUrl;
-    const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    qDebug().noquote() << QStringLiteral("lms_player retrying media open ")
-            + url.adjusted(QUrl::RemoveQuery).toString();
-    try {
-        co_await _ping();
-        co_await QCoro::sleepFor(m_options.retryOpenPause);
-        if (self.isNull()) {
-            co_return;
-        }
-        try {
-            co_await engine->stop();
-        } catch (...) {
-        }
-        if (self.isNull()) {
-            co_return;
-        }
-        co_await _openMediaAt(url, m_resumeTarget);
-        if (self.isNull()) {
-            co_return;
-        }
-        if (m_errorText) {
-            m_errorText.reset();
-            emitState();
-        }
-    } catch (...) {
-        const QString error = failureText(std::current_exception());
-        qDebug().noquote() << QStringLiteral("lms_player retry open failed: ") + error;
-        if (!self.isNull()) {
-            setError(playbackErrorText(error));
-        }
+    if (m_errorText) {
+        m_errorText.reset();
+        emitState();
     }
 }
 
@@ -1320,7 +936,7 @@ QCoro::Task<void> SecurePlayerPageModel::_markComplete()
             onCompleted();
         }
     } catch (...) {
-        logEntry(QStringLiteral("completion failed: ") + failureText(std::current_exception()));
+        logEntry(QStringLiteral("completion failed: ") + describeException(std::current_exception()));
         co_return;
     }
     if (self.isNull() || self->m_generation != generation) {
@@ -1332,53 +948,14 @@ QCoro::Task<void> SecurePlayerPageModel::_markComplete()
     }
 }
 
-// ---- Notes and bookmark ----
-
-QCoro::Task<void> SecurePlayerPageModel::_loadLessonNotes()
-{
-    QPointer<SecurePlayerPageModel> self(this);
-    const qint64 lessonId = m_activeLesson.id;
-    const quint64 serial = ++m_notesLoadSerial;
-    const std::shared_ptr<PlayerServer> server = m_server;
-    m_notesLoading = true;
-    emit notesChanged();
-    try {
-        const QList<LessonNote> notes = co_await server->lessonNotes(lessonId);
-        // Only the newest load of the lesson still active may fill the list.
-        if (self.isNull() || self->m_notesLoadSerial != serial || self->m_activeLesson.id != lessonId) {
-            co_return;
-        }
-        m_notes = notes;
-    } catch (...) {
-        logEntry(QStringLiteral("notes load failed: ") + failureText(std::current_exception()));
-        if (self.isNull() || self->m_notesLoadSerial != serial) {
-            co_return;
-        }
-    }
-    m_notesLoading = false;
-    emit notesChanged();
-}
-
-QCoro::Task<std::optional<SecurePlayerPageModel::NoteDialogAnswer>> SecurePlayerPageModel::askNote(QString title,
-                                                                                                   QString text)
-{
-    if (m_noteAnswer) {
-        m_noteAnswer->answer(std::nullopt);
-    }
-    m_noteAnswer.emplace();
-    const PendingAnswer<std::optional<NoteDialogAnswer>> answer = *m_noteAnswer;
-    emit noteDialogRequested(title, text);
-    std::optional<NoteDialogAnswer> result = co_await answer.next();
-    co_return result;
-}
+// ---- Notes ----
 
 QCoro::Task<void> SecurePlayerPageModel::_composeNote()
 {
     QPointer<SecurePlayerPageModel> self(this);
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    const std::shared_ptr<PlayerServer> server = m_server;
     const qint64 moment = wholeSeconds(engine->position());
-    const qint64 lessonId = m_activeLesson.id;
+    // The lesson waits while the student writes, and goes on afterwards if it was playing.
     const bool wasPlaying = !m_playerReleased && engine->playing();
     if (wasPlaying) {
         try {
@@ -1389,101 +966,12 @@ QCoro::Task<void> SecurePlayerPageModel::_composeNote()
     if (self.isNull()) {
         co_return;
     }
-    const std::optional<NoteDialogAnswer> answer
-        = co_await askNote(QStringLiteral("یادداشت · ") + ProgressFormat::clock(moment), QString());
-    if (self.isNull()) {
-        co_return;
-    }
-    const QString text = answer ? answer->text.trimmed() : QString();
-    if (answer && answer->save && !text.isEmpty()) {
-        try {
-            const LessonNote note = co_await server->createLessonNote(lessonId, text, moment);
-            // A note of a lesson left meanwhile stays out of the new lesson's list.
-            if (!self.isNull() && self->m_activeLesson.id == lessonId) {
-                m_notes.append(note);
-                std::stable_sort(m_notes.begin(), m_notes.end(), [](const LessonNote &a, const LessonNote &b) {
-                    return a.positionSeconds < b.positionSeconds;
-                });
-                emit notesChanged();
-            }
-        } catch (...) {
-            logEntry(QStringLiteral("note save failed: ") + failureText(std::current_exception()));
-        }
-    }
+    co_await m_lessonNotes->_composeNote(moment);
     if (wasPlaying && !self.isNull() && !self->m_playerReleased) {
         try {
             co_await engine->play();
         } catch (...) {
         }
-    }
-}
-
-QCoro::Task<void> SecurePlayerPageModel::_editLessonNote(LessonNote note)
-{
-    QPointer<SecurePlayerPageModel> self(this);
-    const std::shared_ptr<PlayerServer> server = m_server;
-    const std::optional<NoteDialogAnswer> answer = co_await askNote(
-        QStringLiteral("ویرایش یادداشت · ") + ProgressFormat::clock(note.positionSeconds), note.body);
-    if (self.isNull() || !answer || !answer->save) {
-        co_return;
-    }
-    const QString text = answer->text.trimmed();
-    if (text.isEmpty()) {
-        co_return;
-    }
-    try {
-        const LessonNote updated = co_await server->updateLessonNote(note.id, text);
-        if (self.isNull()) {
-            co_return;
-        }
-        bool changed = false;
-        for (LessonNote &kept : m_notes) {
-            if (kept.id == note.id) {
-                kept = updated;
-                changed = true;
-            }
-        }
-        if (changed) {
-            emit notesChanged();
-        }
-    } catch (...) {
-        logEntry(QStringLiteral("note edit failed: ") + failureText(std::current_exception()));
-    }
-}
-
-QCoro::Task<void> SecurePlayerPageModel::_deleteLessonNote(LessonNote note)
-{
-    QPointer<SecurePlayerPageModel> self(this);
-    const std::shared_ptr<PlayerServer> server = m_server;
-    try {
-        co_await server->deleteLessonNote(note.id);
-        if (self.isNull()) {
-            co_return;
-        }
-        const auto removed = m_notes.removeIf([&note](const LessonNote &kept) { return kept.id == note.id; });
-        if (removed > 0) {
-            emit notesChanged();
-        }
-    } catch (...) {
-        logEntry(QStringLiteral("note delete failed: ") + failureText(std::current_exception()));
-    }
-}
-
-QCoro::Task<void> SecurePlayerPageModel::_toggleLessonBookmark()
-{
-    QPointer<SecurePlayerPageModel> self(this);
-    const std::shared_ptr<PlayerServer> server = m_server;
-    const Lesson lesson = m_activeLesson;
-    const qint64 position = wholeSeconds(m_engine->position());
-    try {
-        co_await server->saveBookmark(lesson.faslId, lesson.id, position);
-        // The filled mark belongs to the lesson it was saved for.
-        if (!self.isNull() && self->m_activeLesson.id == lesson.id) {
-            m_bookmarked = true;
-            emitState();
-        }
-    } catch (...) {
-        logEntry(QStringLiteral("bookmark failed: ") + failureText(std::current_exception()));
     }
 }
 

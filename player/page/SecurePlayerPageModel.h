@@ -1,8 +1,12 @@
 #pragma once
 
+#include "FirstFrameWatch.h"
 #include "PlaybackEngine.h"
+#include "PlaybackSessions.h"
 #include "PlayerAwait.h"
+#include "PlayerLessonNotes.h"
 #include "PlayerPageInputs.h"
+#include "PlayerPageOptions.h"
 #include "PlayerServer.h"
 #include "records/AccountRecords.h"
 #include "records/Course.h"
@@ -10,10 +14,8 @@
 #include "records/PlaybackSession.h"
 
 #include <QCoroTask>
-#include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
@@ -26,42 +28,11 @@ namespace lms {
 
 class StreamProxyServer;
 
-// The page's pauses, periods and limits, and the clocks it measures time with; tests shorten or
-// drive them.
-struct PlayerPageOptions {
-    using Duration = std::chrono::milliseconds;
-
-    Duration heartbeatInterval{8'000};
-    // A heartbeat older than this is repeated before the media opens.
-    Duration heartbeatFreshness{4'000};
-    qint64 maxPlayedSeconds = 20;
-    Duration prefetchDelay{20'000};
-    Duration prefetchHeartbeatInterval{45'000};
-    Duration sessionRetryPause{350};
-    Duration durationWait{3'000};
-    Duration seekLimit{5'000};
-    Duration seekSettle{40};
-    Duration seekCooldown{200};
-    Duration framePoll{200};
-    Duration firstFrameLimit{60'000};
-    Duration reopenFrameLimit{45'000};
-    Duration bufferingExtension{15'000};
-    int maxBufferingExtensions = 6;
-    Duration hardwareReopenPause{250};
-    Duration retryOpenPause{400};
-
-    // Monotonic time for heartbeats and the first-frame deadlines.
-    std::function<Duration()> steadyNow = defaultSteadyNow;
-    // UTC wall time for the expiry of prefetched sessions.
-    std::function<QDateTime()> utcNow = [] { return QDateTime::currentDateTimeUtc(); };
-
-    static Duration defaultSteadyNow();
-};
-
-// The player page: one engine, one stream proxy and at most two server sessions (the current
-// one and one prefetched for the next lesson), released when the page is left. The QML page
-// shows its properties and calls its invokables; the dialogs are asked for by signals and
-// answered through invokables.
+// The player page: one engine and one stream proxy for the lesson shown, its server sessions
+// (PlaybackSessions), the watch over its first picture (FirstFrameWatch) and its notes and
+// bookmark (PlayerLessonNotes); it opens, positions, seeks and switches lessons and tears all of
+// it down when the page is left. The QML page shows its properties and calls its invokables; the
+// dialogs are asked for by signals and answered through invokables.
 class SecurePlayerPageModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
@@ -117,10 +88,10 @@ public:
     [[nodiscard]] QVariantList chapters() const;
     [[nodiscard]] int sheetTab() const { return m_sheetTab; }
     void setSheetTab(int tab);
-    [[nodiscard]] bool bookmarked() const { return m_bookmarked; }
+    [[nodiscard]] bool bookmarked() const { return m_lessonNotes->bookmarked(); }
     [[nodiscard]] bool canPop() const { return m_canPop; }
     [[nodiscard]] QVariantList notesModel() const;
-    [[nodiscard]] bool notesLoading() const { return m_notesLoading; }
+    [[nodiscard]] bool notesLoading() const { return m_lessonNotes->loading(); }
     [[nodiscard]] qint64 positionMs() const;
     [[nodiscard]] qint64 durationMs() const;
     [[nodiscard]] qint64 bufferedMs() const;
@@ -173,9 +144,6 @@ public:
     QCoro::Task<void> _leavePlayer();
     QCoro::Task<void> _shutdownForAppClose();
     QCoro::Task<void> _releasePlayer();
-    QCoro::Task<void> _ping();
-    QCoro::Task<void> _pingPrefetch();
-    QCoro::Task<void> _prefetchLessonSession(Lesson lesson);
     std::optional<Lesson> _resolveNextLesson() const;
     QCoro::Task<std::optional<qint64>> _resolveResumeSeconds(qint64 seconds);
     QCoro::Task<void> _openMediaAt(QUrl url, qint64 seconds);
@@ -184,39 +152,23 @@ public:
     QCoro::Task<void> _seekBy(qint64 seconds);
     QCoro::Task<void> _seekToNote(qint64 seconds);
     QCoro::Task<void> _setRate(double rate);
-    QCoro::Task<void> _ensureFirstFrame(QUrl url, qint64 seconds);
-    QCoro::Task<bool> _waitForUsableFrame(std::chrono::milliseconds limit);
-    QCoro::Task<void> _handleEngineError(QString text);
-    QCoro::Task<void> _retryOpenMedia();
     QCoro::Task<void> _markComplete();
     bool _isNearEndOfMedia() const;
-    QCoro::Task<void> _loadLessonNotes();
     QCoro::Task<void> _composeNote();
-    QCoro::Task<void> _editLessonNote(LessonNote note);
-    QCoro::Task<void> _deleteLessonNote(LessonNote note);
-    QCoro::Task<void> _toggleLessonBookmark();
     // NOLINTEND(readability-identifier-naming)
 
-    // Read-only views of the page state, for the page's parts and for tests.
+    // The page's parts and read-only views of its state, for the page's parts and for tests.
+    [[nodiscard]] PlaybackSessions &sessions() const { return *m_sessions; }
+    [[nodiscard]] FirstFrameWatch &firstFrameWatch() const { return *m_firstFrameWatch; }
+    [[nodiscard]] PlayerLessonNotes &lessonNotes() const { return *m_lessonNotes; }
     [[nodiscard]] const Lesson &activeLesson() const { return m_activeLesson; }
-    [[nodiscard]] const QList<LessonNote> &notes() const { return m_notes; }
-    [[nodiscard]] std::optional<QString> sessionToken() const { return m_sessionToken; }
-    [[nodiscard]] std::optional<qint64> prefetchedLessonId() const { return m_prefetchedLessonId; }
-    [[nodiscard]] std::optional<PlaybackSession> prefetchedSession() const { return m_prefetchedSession; }
-    [[nodiscard]] std::optional<QUrl> openedUrl() const { return m_openedUrl; }
-    [[nodiscard]] bool retriedOpen() const { return m_retriedOpen; }
-    [[nodiscard]] qint64 resumeTarget() const { return m_resumeTarget; }
-    // The position heartbeats report while the media is not yet where the student chose.
-    [[nodiscard]] std::optional<qint64> heldPosition() const { return m_heldPosition; }
+    [[nodiscard]] const QList<LessonNote> &notes() const { return m_lessonNotes->notes(); }
     [[nodiscard]] bool completionSent() const { return m_completionSent; }
     [[nodiscard]] bool showCompletedBanner() const { return m_showCompletedBanner; }
-    [[nodiscard]] bool holdsActivity() const { return m_holdsActivity; }
     [[nodiscard]] bool leaving() const { return m_leaving; }
     [[nodiscard]] bool playerReleased() const { return m_playerReleased; }
-    [[nodiscard]] bool heartbeatRunning() const { return m_heartbeatTimer.isActive(); }
-    [[nodiscard]] bool prefetchScheduled() const { return m_prefetchTimer.isActive(); }
     [[nodiscard]] bool resumeQuestionOpen() const { return m_resumeAnswer && !m_resumeAnswer->answered(); }
-    [[nodiscard]] bool noteDialogOpen() const { return m_noteAnswer && !m_noteAnswer->answered(); }
+    [[nodiscard]] bool noteDialogOpen() const { return m_lessonNotes->noteDialogOpen(); }
     [[nodiscard]] PlaybackEngine &engine() const { return *m_engine; }
     [[nodiscard]] StreamProxyServer *proxy() const { return m_proxy.get(); }
 
@@ -237,27 +189,11 @@ signals:
     void popRequested();
 
 private:
-    struct NoteDialogAnswer {
-        bool save = false;
-        QString text;
-    };
-
-    QCoro::Task<PlaybackSession> _acquireSessionForActiveLesson();
-    QCoro::Task<PlaybackSession> _openSessionWithRetry(qint64 lessonId);
-    std::optional<PlaybackSession> _takePrefetchIfMatches(qint64 lessonId);
-    void _clearPrefetchLocal(bool endRemote);
-    void _scheduleNextLessonPrefetch();
-    void _holdPlaybackSession();
-    void _releasePlaybackSession();
     QCoro::Task<void> applyLessonProperties();
-    QCoro::Task<std::optional<NoteDialogAnswer>> askNote(QString title, QString text);
     QCoro::Task<void> applyVolume();
     void onCompletedEvent(bool atEnd);
-    void endRemotely(const QString &token, const char *what);
-    void markPositioned();
-    [[nodiscard]] bool hasVisibleVideo() const;
-    [[nodiscard]] bool playbackIsAlive() const;
     void setError(const QString &text);
+    void clearError();
     void emitState() { emit stateChanged(); }
 
     std::shared_ptr<PlayerServer> m_server;
@@ -266,22 +202,15 @@ private:
     std::shared_ptr<PlaybackEngine> m_engine;
     std::shared_ptr<StreamProxyServer> m_proxy;
 
+    // Made after the engine, which they share; destroyed before it.
+    PlaybackSessions *m_sessions = nullptr;
+    FirstFrameWatch *m_firstFrameWatch = nullptr;
+    PlayerLessonNotes *m_lessonNotes = nullptr;
+
     Lesson m_activeLesson;
     bool m_started = false;
     bool m_loading = true;
     std::optional<QString> m_errorText;
-    std::optional<QString> m_sessionToken;
-    std::optional<std::chrono::milliseconds> m_lastHeartbeatAt;
-    bool m_holdsActivity = false;
-    std::optional<QUrl> m_openedUrl;
-    bool m_retriedOpen = false;
-    qint64 m_resumeTarget = 0;
-    // Until the media stands where the student chose (resumed, or started over), heartbeats
-    // report this instead of the engine's 0, so a server that stores the reported position
-    // keeps the resume point while the question waits or when the page is closed from it.
-    std::optional<qint64> m_heldPosition;
-    // Played seconds count from here, not from a heartbeat sent while the question waited.
-    std::optional<std::chrono::milliseconds> m_positionedAt;
     double m_rate = 1.0;
     bool m_seeking = false;
     std::optional<std::chrono::milliseconds> m_pendingSeek;
@@ -290,14 +219,7 @@ private:
     // The engine reached the end while a seek ran; looked at again when the seek is done.
     bool m_completedWhileSeeking = false;
     bool m_showCompletedBanner = false;
-    std::optional<PlaybackSession> m_prefetchedSession;
-    std::optional<qint64> m_prefetchedLessonId;
-    std::optional<Lesson> m_prefetchTarget;
     int m_sheetTab = 0;
-    QList<LessonNote> m_notes;
-    bool m_notesLoading = false;
-    quint64 m_notesLoadSerial = 0;
-    bool m_bookmarked = false;
     bool m_playerReleased = false;
     bool m_leaving = false;
     bool m_canPop = false;
@@ -308,11 +230,6 @@ private:
     bool m_muted = false;
 
     std::optional<PendingAnswer<std::optional<bool>>> m_resumeAnswer;
-    std::optional<PendingAnswer<std::optional<NoteDialogAnswer>>> m_noteAnswer;
-
-    QTimer m_heartbeatTimer;
-    QTimer m_prefetchTimer;
-    QTimer m_prefetchHeartbeatTimer;
 };
 
 } // namespace lms

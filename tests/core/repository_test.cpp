@@ -234,3 +234,34 @@ TEST_F(RepositoryTest, MalformedEnvelopesAndEndingSessions)
     EXPECT_EQ(sent("POST /api/playback/gone/end").size(), 3) << "retried, then swallowed";
     EXPECT_TRUE(sent("POST /api/playback/gone/end").front().body.isEmpty());
 }
+
+TEST_F(RepositoryTest, AnEndTheServerFailedToHandleIsAskedAgainAndOtherAnswersAreFinal)
+{
+    struct Case {
+        const char *name;
+        QList<int> statuses;
+        int expectedSends;
+    };
+    const Case cases[] = {
+        {"ended at once", {200}, 1},
+        {"a bad gateway, then ended", {502, 200}, 2},
+        {"server errors throughout", {500, 503, 500, 500}, 3},
+        {"an unknown session is not asked again", {404, 200}, 1},
+        {"a refused session is not asked again", {403, 200}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray route = "POST /api/playback/" + QByteArray(c.name).replace(' ', '-') + "/end";
+        int answered = 0;
+        server.handler = [&](const lms::test::RecordedRequest &request) {
+            if (request.method + ' ' + request.target != route) {
+                return ScriptedReply{404, R"({"message":"not found"})"};
+            }
+            const int status = c.statuses.value(answered++, 200);
+            return ScriptedReply{status, status == 200 ? R"({"ok":true})" : R"({"message":"خطای سرور"})"};
+        };
+        const QString token = QString::fromLatin1(route.mid(19, route.size() - 19 - 4));
+        EXPECT_NO_THROW(blockingWait(repo().endPlayback(token)));
+        EXPECT_EQ(sent(route).size(), c.expectedSends);
+    }
+}

@@ -161,8 +161,8 @@ TEST_F(CoursePlayerJourneyTest, ALessonWatchedFromTheCataloguePlaysReportsItsPro
     ASSERT_EQ(player->errorText(), QString());
     EXPECT_EQ(questions.count(), 0) << "a lesson never watched starts at once";
     EXPECT_EQ(player->activeLessonId(), lesson->id);
-    ASSERT_TRUE(player->sessionToken().has_value());
-    const QString token = *player->sessionToken();
+    ASSERT_TRUE(player->sessions().sessionToken().has_value());
+    const QString token = *player->sessions().sessionToken();
     EXPECT_EQ(SessionActivity::activePlaybackCount(), 1);
 
     // It really plays: the engine decodes the media through the proxy and the playhead moves on.
@@ -188,7 +188,7 @@ TEST_F(CoursePlayerJourneyTest, ALessonWatchedFromTheCataloguePlaysReportsItsPro
     player->leave();
     ASSERT_TRUE(test::waitUntil([&] { return pops.count() == 1; }, 30'000));
     EXPECT_TRUE(player->canPop());
-    EXPECT_FALSE(player->sessionToken().has_value());
+    EXPECT_FALSE(player->sessions().sessionToken().has_value());
     EXPECT_EQ(SessionActivity::activePlaybackCount(), 0);
     try {
         blockingWait(container->repository().heartbeat(token, 0, 0, false));

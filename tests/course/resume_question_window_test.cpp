@@ -192,13 +192,13 @@ TEST_F(ResumeQuestionWindowTest, TheQuestionIsAnsweredFromTheKeyboard)
             ASSERT_TRUE(test::waitUntil([&] { return !model->loading(); }, 60'000));
             EXPECT_FALSE(model->resumeQuestionOpen());
             EXPECT_EQ(model->errorText(), QString());
-            EXPECT_EQ(model->resumeTarget(), c.outcome == Outcome::continued ? 15 : 0);
+            EXPECT_EQ(model->firstFrameWatch().resumeTarget(), c.outcome == Outcome::continued ? 15 : 0);
             EXPECT_FALSE(shown->property("pageClosed").toBool());
             break;
         case Outcome::closed:
             ASSERT_TRUE(test::waitUntil([&] { return shown->property("pageClosed").toBool(); }));
             EXPECT_TRUE(model->canPop());
-            EXPECT_FALSE(model->sessionToken().has_value());
+            EXPECT_FALSE(model->sessions().sessionToken().has_value());
             break;
         }
         window.reset();

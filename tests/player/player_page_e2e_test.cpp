@@ -202,12 +202,12 @@ TEST_F(PlayerPageE2eTest, AHundredSwitchesAndLeavesEndEverySessionOnceAndNeverHo
         }
         if (step % 8 == 3) {
             // On to the next lesson once its session was prefetched: the page takes that one over.
-            ASSERT_TRUE(spinUntil([this] { return !page->loading() && page->prefetchedSession().has_value(); }))
+            ASSERT_TRUE(spinUntil([this] { return !page->loading() && page->sessions().prefetchedSession().has_value(); }))
                 << step;
-            const QString prefetched = page->prefetchedSession()->sessionToken;
+            const QString prefetched = page->sessions().prefetchedSession()->sessionToken;
             page->openNextLesson();
             ASSERT_TRUE(spinUntil([this] { return !page->loading(); })) << step;
-            takenOver += page->sessionToken() == prefetched ? 1 : 0;
+            takenOver += page->sessions().sessionToken() == prefetched ? 1 : 0;
             continue;
         }
         switch (step % 4) {
@@ -326,7 +326,7 @@ TEST_F(PlayerPageE2eTest, AnswersForALessonLeftMeanwhileStayOutOfTheNewLessonsNo
     // lesson that answers after it.
     page->composeNote();
     ASSERT_TRUE(spinUntil([this] { return page->noteDialogOpen(); }));
-    auto lateLoad = page->_loadLessonNotes();
+    auto lateLoad = page->lessonNotes()._loadLessonNotes();
     page->switchLesson(second.id);
     page->answerNoteDialog(true, QStringLiteral("written on the first"));
     blockingWait(std::move(lateLoad));
@@ -400,7 +400,7 @@ TEST_F(PlayerPageE2eTest, AResumeQuestionLeftOpenAndClosedKeepsTheResumePoint)
     page->start();
     ASSERT_TRUE(spinUntil([this] { return page->resumeQuestionOpen(); }, milliseconds{60'000}));
     EXPECT_TRUE(body.startsWith(QStringLiteral("قبلاً تا 0:15 "))) << body.toStdString();
-    const QString token = *page->sessionToken();
+    const QString token = *page->sessions().sessionToken();
 
     spinFor(seconds{20});
     ASSERT_TRUE(page->resumeQuestionOpen());

@@ -445,12 +445,12 @@ TEST_F(PlayerPageTest, AStartPositionFromTheOpenerOpensThereWithoutAQuestion)
     EXPECT_EQ(page->errorText(), QString());
     ASSERT_EQ(engine->opens.size(), 1);
     EXPECT_FALSE(engine->opens[0].second) << "a start past 0 opens paused and seeks first";
-    EXPECT_EQ(engine->opens[0].first, *page->openedUrl());
+    EXPECT_EQ(engine->opens[0].first, *page->firstFrameWatch().openedUrl());
     EXPECT_EQ(engine->seeks, QList<milliseconds>{seconds{90}});
     EXPECT_TRUE(engine->playing());
-    EXPECT_EQ(page->resumeTarget(), 90);
-    EXPECT_TRUE(page->heartbeatRunning());
-    EXPECT_TRUE(page->holdsActivity());
+    EXPECT_EQ(page->firstFrameWatch().resumeTarget(), 90);
+    EXPECT_TRUE(page->sessions().heartbeatRunning());
+    EXPECT_TRUE(page->sessions().holdsActivity());
     EXPECT_EQ(SessionActivity::activePlaybackCount(), 1);
     // The per-lesson settings, in order, and the container format of the session.
     ASSERT_GE(engine->properties.size(), 17);
@@ -490,7 +490,7 @@ TEST_F(PlayerPageTest, TheResumeQuestionDecidesWhereTheLessonOpens)
         ASSERT_TRUE(spinUntil([this] { return page->resumeQuestionOpen(); }));
         EXPECT_EQ(body, PlayerFormat::resumeBody(125));
         EXPECT_TRUE(body.startsWith(QStringLiteral("قبلاً تا 2:05 ")));
-        const QString token = *page->sessionToken();
+        const QString token = *page->sessions().sessionToken();
         switch (answer) {
         case Answer::continueWatching:
             page->answerResumeQuestion(true);
@@ -536,7 +536,7 @@ TEST_F(PlayerPageTest, OneFailedSessionStartIsRetriedAndTwoShowTheServersMessage
     EXPECT_EQ(page->errorText(), QStringLiteral("این جلسه در دسترس نیست."));
     EXPECT_EQ(requestCount("/api/lessons/11/playback"), 4);
     EXPECT_TRUE(engine->opens.isEmpty());
-    EXPECT_FALSE(page->holdsActivity());
+    EXPECT_FALSE(page->sessions().holdsActivity());
 }
 
 TEST_F(PlayerPageTest, HeartbeatsReportWholePlayedSecondsClampedAndNothingWhilePaused)
@@ -557,7 +557,7 @@ TEST_F(PlayerPageTest, HeartbeatsReportWholePlayedSecondsClampedAndNothingWhileP
         engine->setPlayingState(step.playing);
         now += step.elapsed;
         const int before = static_cast<int>(requestsEndingWith("/heartbeat").size());
-        blockingWait(page->_ping());
+        blockingWait(page->sessions()._ping());
         ASSERT_EQ(requestsEndingWith("/heartbeat").size(), before + 1);
         const QJsonObject body = lastHeartbeat();
         EXPECT_EQ(body.value(QStringLiteral("played_seconds")).toInt(), step.played) << step.elapsed.count();
@@ -626,7 +626,7 @@ TEST_F(PlayerPageTest, HeartbeatsKeepTheKnownResumePointUntilTheMediaIsPositione
             // last one (a heartbeat that recent is not repeated before the media opens).
             for (int beat = 0; beat < 2; ++beat) {
                 now += seconds{8};
-                blockingWait(page->_ping());
+                blockingWait(page->sessions()._ping());
             }
             now += seconds{3};
             engine->holdSeeks = true;
@@ -643,7 +643,7 @@ TEST_F(PlayerPageTest, HeartbeatsKeepTheKnownResumePointUntilTheMediaIsPositione
                 page->answerResumeQuestion(true);
                 // Opened, the seek to the resume point not landed yet: still the resume point.
                 ASSERT_TRUE(spinUntil([this] { return engine->heldSeeks() == 1; }));
-                blockingWait(page->_ping());
+                blockingWait(page->sessions()._ping());
                 now += seconds{2};
                 engine->holdSeeks = false;
                 engine->releaseSeeks();
@@ -657,14 +657,14 @@ TEST_F(PlayerPageTest, HeartbeatsKeepTheKnownResumePointUntilTheMediaIsPositione
             ASSERT_TRUE(spinUntil([this] { return !page->loading(); }));
             expectAllHeld();
         }
-        EXPECT_FALSE(page->heldPosition().has_value());
+        EXPECT_FALSE(page->sessions().heldPosition().has_value());
 
         // Positioned and playing: the engine's position, and played seconds counted from the
         // moment the media was positioned, not from a heartbeat sent while it waited.
         ASSERT_TRUE(engine->playing());
         engine->setPositionState(seconds{c.playingAt});
         now += seconds{5};
-        blockingWait(page->_ping());
+        blockingWait(page->sessions()._ping());
         const QJsonObject body = lastHeartbeat();
         EXPECT_EQ(body.value(QStringLiteral("position_seconds")).toInt(), c.playingAt);
         EXPECT_EQ(body.value(QStringLiteral("played_seconds")).toInt(), 5);
@@ -692,10 +692,10 @@ TEST_F(PlayerPageTest, OneSilentReopenAfterFailedToOpenThenTheErrorIsShown)
 
     engine->reportError(QStringLiteral("Failed to open http://127.0.0.1/media.ts"));
     ASSERT_TRUE(spinUntil([this] { return engine->opens.size() == 2; }));
-    EXPECT_EQ(engine->opens[1].first, *page->openedUrl());
+    EXPECT_EQ(engine->opens[1].first, *page->firstFrameWatch().openedUrl());
     ASSERT_TRUE(spinUntil([this] { return engine->seeks.size() == 2; }));
     EXPECT_EQ(engine->seeks[1], seconds{30}) << "reopened where the media was opened";
-    EXPECT_TRUE(page->retriedOpen());
+    EXPECT_TRUE(page->firstFrameWatch().retriedOpen());
     EXPECT_FALSE(page->hasError());
 
     engine->reportError(QStringLiteral("Failed to open again"));
@@ -783,7 +783,7 @@ TEST_F(PlayerPageTest, LeavingTwiceQuicklyEndsTheSessionOnce)
 {
     makePage(inputsFor(11));
     startAndSettle();
-    const QByteArray end = "/api/playback/" + page->sessionToken()->toUtf8() + "/end";
+    const QByteArray end = "/api/playback/" + page->sessions().sessionToken()->toUtf8() + "/end";
     int pops = 0;
     QObject::connect(page.get(), &SecurePlayerPageModel::popRequested, [&pops] { ++pops; });
     page->leave();
@@ -805,11 +805,11 @@ TEST_F(PlayerPageTest, ALockedLessonOnlyShowsTheLockMessage)
     QString message;
     QObject::connect(page.get(), &SecurePlayerPageModel::snackbarRequested,
                      [&message](const QString &text) { message = text; });
-    const QString token = *page->sessionToken();
+    const QString token = *page->sessions().sessionToken();
     page->switchLesson(22);
     EXPECT_EQ(message, QStringLiteral("قفل"));
     EXPECT_EQ(page->activeLessonId(), 11);
-    EXPECT_EQ(page->sessionToken(), token);
+    EXPECT_EQ(page->sessions().sessionToken(), token);
 }
 
 TEST_F(PlayerPageTest, PrefetchedSessionsAreTakenOverEndedOrReplacedByTheirLesson)
@@ -818,8 +818,8 @@ TEST_F(PlayerPageTest, PrefetchedSessionsAreTakenOverEndedOrReplacedByTheirLesso
     options.prefetchDelay = milliseconds{1};
     makePage(inputsFor(11), options);
     startAndSettle();
-    ASSERT_TRUE(spinUntil([this] { return page->prefetchedLessonId() == 12; }));
-    const QString prefetched = page->prefetchedSession()->sessionToken;
+    ASSERT_TRUE(spinUntil([this] { return page->sessions().prefetchedLessonId() == 12; }));
+    const QString prefetched = page->sessions().prefetchedSession()->sessionToken;
     for (const RecordedRequest &request : server.requests()) {
         if (request.target == "/api/lessons/12/playback") {
             EXPECT_TRUE(QJsonDocument::fromJson(request.body).object().value(QStringLiteral("prefetch")).toBool());
@@ -829,13 +829,13 @@ TEST_F(PlayerPageTest, PrefetchedSessionsAreTakenOverEndedOrReplacedByTheirLesso
     // Switching to the prefetched lesson takes its session over without a new start.
     const int starts = requestCount("/api/lessons/12/playback");
     blockingWait(page->_switchLesson(*course().lessonById(12)));
-    EXPECT_EQ(page->sessionToken(), prefetched);
+    EXPECT_EQ(page->sessions().sessionToken(), prefetched);
     EXPECT_EQ(requestCount("/api/lessons/12/playback"), starts);
     EXPECT_EQ(requestCount("/api/playback/" + prefetched.toUtf8() + "/end"), 0);
 
     // The next lesson (21, across the chapter) is prefetched; switching elsewhere ends it.
-    ASSERT_TRUE(spinUntil([this] { return page->prefetchedLessonId() == 21; }));
-    const QString second = page->prefetchedSession()->sessionToken;
+    ASSERT_TRUE(spinUntil([this] { return page->sessions().prefetchedLessonId() == 21; }));
+    const QString second = page->sessions().prefetchedSession()->sessionToken;
     blockingWait(page->_switchLesson(*course().lessonById(23)));
     ASSERT_TRUE(spinUntil([&] { return requestCount("/api/playback/" + second.toUtf8() + "/end") == 1; }));
     EXPECT_EQ(requestCount("/api/playback/" + prefetched.toUtf8() + "/end"), 1);
@@ -847,13 +847,13 @@ TEST_F(PlayerPageTest, AnExpiredPrefetchIsEndedAndANewSessionOpened)
     options.prefetchDelay = milliseconds{1};
     makePage(inputsFor(11), options);
     startAndSettle();
-    ASSERT_TRUE(spinUntil([this] { return page->prefetchedLessonId() == 12; }));
-    const QString prefetched = page->prefetchedSession()->sessionToken;
-    utcNow = page->prefetchedSession()->expiresAt.addSecs(1);
+    ASSERT_TRUE(spinUntil([this] { return page->sessions().prefetchedLessonId() == 12; }));
+    const QString prefetched = page->sessions().prefetchedSession()->sessionToken;
+    utcNow = page->sessions().prefetchedSession()->expiresAt.addSecs(1);
     blockingWait(page->_switchLesson(*course().lessonById(12)));
     ASSERT_TRUE(spinUntil([&] { return requestCount("/api/playback/" + prefetched.toUtf8() + "/end") == 1; }));
-    ASSERT_TRUE(page->sessionToken().has_value());
-    EXPECT_NE(*page->sessionToken(), prefetched);
+    ASSERT_TRUE(page->sessions().sessionToken().has_value());
+    EXPECT_NE(*page->sessions().sessionToken(), prefetched);
     EXPECT_EQ(requestCount("/api/lessons/12/playback"), 2);
 }
 
@@ -1005,7 +1005,7 @@ TEST_F(PlayerPageTest, ClosingTheWindowDuringPlaybackEndsTheSessionBeforeTheWind
     makePage(inputsFor(11));
     startAndSettle();
     ASSERT_EQ(PlaybackShutdown::activeOwner(), page.get());
-    const QByteArray end = "/api/playback/" + page->sessionToken()->toUtf8() + "/end";
+    const QByteArray end = "/api/playback/" + page->sessions().sessionToken()->toUtf8() + "/end";
     FakeWindow window;
     int endsSeenAtDestroy = -1;
     window.onDestroy = [&] { endsSeenAtDestroy = requestCount(end); };
