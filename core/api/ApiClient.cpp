@@ -157,9 +157,7 @@ QCoro::Task<bool> ApiClient::refreshAccessTokenInternal()
         const auto refresh = textOf("refresh_token");
         const auto gate = textOf("gate_secret");
         if (token && refresh && present(gate)) {
-            co_await m_tokens.saveToken(*token);
-            co_await m_tokens.saveRefreshToken(*refresh);
-            co_await m_tokens.saveGateSecret(*gate);
+            co_await m_tokens.saveSession(*token, *refresh, *gate);
             m_refreshing = false;
             co_return true;
         }

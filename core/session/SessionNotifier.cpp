@@ -209,12 +209,7 @@ QCoro::Task<void> SessionNotifier::persistSession(std::optional<QString> gateSec
     if (!gateSecret || gateSecret->isEmpty()) {
         throw StateError(QStringLiteral("Server did not return a gate secret."));
     }
-    TokenStore &tokens = m_container.tokenStore();
-    co_await tokens.saveToken(accessToken);
-    if (refreshToken) {
-        co_await tokens.saveRefreshToken(*refreshToken);
-    }
-    co_await tokens.saveGateSecret(*gateSecret);
+    co_await m_container.tokenStore().saveSession(accessToken, refreshToken, *gateSecret);
 }
 
 QCoro::Task<void> SessionNotifier::verifyOtp(QString code, QString name, QString nationalId, QString phone)

@@ -149,12 +149,17 @@ QCoro::Task<std::optional<QString>> AppSecrets::read(QString key)
 
 QCoro::Task<void> AppSecrets::write(QString key, QString value)
 {
-    return _enqueue([this, key = std::move(key), value = std::move(value)]() { return _update(key, value); });
+    return update({{std::move(key), std::move(value)}});
 }
 
 QCoro::Task<void> AppSecrets::remove(QString key)
 {
-    return _enqueue([this, key = std::move(key)]() { return _update(key, std::nullopt); });
+    return update({{std::move(key), std::nullopt}});
+}
+
+QCoro::Task<void> AppSecrets::update(Changes changes)
+{
+    return _enqueue([this, changes = std::move(changes)]() { return _update(changes); });
 }
 
 void AppSecrets::forgetCachedKey()
@@ -167,13 +172,15 @@ QCoro::Task<void> AppSecrets::_enqueue(std::function<QCoro::Task<void>()> job)
     return m_queue.enqueue<void>(std::move(job));
 }
 
-QCoro::Task<void> AppSecrets::_update(QString key, std::optional<QString> value)
+QCoro::Task<void> AppSecrets::_update(Changes changes)
 {
     Json map = co_await _readAll();
-    if (value) {
-        map[key.toStdString()] = value->toStdString();
-    } else {
-        map.erase(key.toStdString());
+    for (const auto &[key, value] : changes) {
+        if (value) {
+            map[key.toStdString()] = value->toStdString();
+        } else {
+            map.erase(key.toStdString());
+        }
     }
     _writeAll(map);
 }

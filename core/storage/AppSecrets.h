@@ -5,10 +5,12 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace lms {
 
@@ -40,6 +42,11 @@ public:
     QCoro::Task<void> write(QString key, QString value);
     // Removes key; completes when the file is written, failing with its error.
     QCoro::Task<void> remove(QString key);
+    // Values to store (a text) or remove (none), by key, applied in order.
+    using Changes = QList<std::pair<QString, std::optional<QString>>>;
+    // Applies every change in one write of the file, so a reader, a failure or a kill sees all
+    // of them or none.
+    QCoro::Task<void> update(Changes changes);
     // Drops the cached vault key so that the next use reads the key file again.
     void forgetCachedKey();
 
@@ -66,7 +73,7 @@ private:
     static QCoro::Task<QString> _machineId();
     QString _ensureInstallId();
     void _migrateLegacyIfNeeded();
-    QCoro::Task<void> _update(QString key, std::optional<QString> value);
+    QCoro::Task<void> _update(Changes changes);
     QCoro::Task<void> _enqueue(std::function<QCoro::Task<void>()> job);
 
     QString m_namespace;

@@ -36,6 +36,15 @@ QCoro::Task<void> TokenStore::saveGateSecret(QString secret)
     return m_vault->write(kGateSecretKey, std::move(secret));
 }
 
+QCoro::Task<void> TokenStore::saveSession(QString token, std::optional<QString> refreshToken, QString gateSecret)
+{
+    AppSecrets::Changes changes{{kTokenKey, std::move(token)}, {kGateSecretKey, std::move(gateSecret)}};
+    if (refreshToken) {
+        changes.append({kRefreshKey, std::move(*refreshToken)});
+    }
+    return m_vault->update(std::move(changes));
+}
+
 QCoro::Task<std::optional<QString>> TokenStore::readLastUser()
 {
     return m_vault->read(kLastUserKey);
@@ -54,17 +63,19 @@ QCoro::Task<bool> TokenStore::canSilentUnlock()
 
 QCoro::Task<void> TokenStore::clearToken()
 {
-    co_await m_vault->remove(kTokenKey);
-    co_await m_vault->remove(kRefreshKey);
-    co_await m_vault->remove(kGateSecretKey);
-    co_await m_vault->remove(kLastUserKey);
+    // Named, not braced inside the co_await: GCC 12 cannot copy a braced list into a coroutine.
+    const AppSecrets::Changes removals{{kTokenKey, std::nullopt},
+                                       {kRefreshKey, std::nullopt},
+                                       {kGateSecretKey, std::nullopt},
+                                       {kLastUserKey, std::nullopt}};
+    co_await m_vault->update(removals);
     m_vault->forgetCachedKey();
 }
 
 QCoro::Task<void> TokenStore::lockHotSecrets()
 {
-    co_await m_vault->remove(kTokenKey);
-    co_await m_vault->remove(kGateSecretKey);
+    const AppSecrets::Changes removals{{kTokenKey, std::nullopt}, {kGateSecretKey, std::nullopt}};
+    co_await m_vault->update(removals);
     m_vault->forgetCachedKey();
 }
 

@@ -30,6 +30,9 @@ public:
     QCoro::Task<void> saveRefreshToken(QString token);
     QCoro::Task<std::optional<QString>> readGateSecret();
     QCoro::Task<void> saveGateSecret(QString secret);
+    // A signed-in or renewed session's credentials in one vault write, so the three always
+    // belong to the same session; without a refresh token the stored one stays.
+    QCoro::Task<void> saveSession(QString token, std::optional<QString> refreshToken, QString gateSecret);
 
     // The signed-in user's record as JSON text, written whenever the server confirms the session.
     QCoro::Task<std::optional<QString>> readLastUser();

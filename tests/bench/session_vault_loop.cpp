@@ -42,10 +42,9 @@ QString credential(const char *prefix, qint64 round)
 int write(lms::TokenStore &tokens, qint64 first)
 {
     for (qint64 round = first;; ++round) {
-        // The order a sign-in saves them in.
-        QCoro::waitFor(tokens.saveToken(credential("access", round)));
-        QCoro::waitFor(tokens.saveRefreshToken(credential("refresh", round)));
-        QCoro::waitFor(tokens.saveGateSecret(credential("gate", round)));
+        // As a sign-in saves them: the credentials together, then the user the server confirmed.
+        QCoro::waitFor(
+            tokens.saveSession(credential("access", round), credential("refresh", round), credential("gate", round)));
         lms::UserAccount user;
         user.id = round;
         user.name = QStringLiteral("دانشجوی نمونه");
@@ -75,9 +74,9 @@ int check(lms::TokenStore &tokens, qint64 acked)
         std::printf("unreadable: the last user does not decode (%s)\n", error.what());
         return 1;
     }
-    // Credentials of one round are saved one after another; a kill may fall between them, so
-    // neighbours may differ by one round, never more, and none is older than the last round
-    // the writer saw completed.
+    // The credentials of a round are one write: they always share their round. The last user is
+    // saved after them, so a kill may fall between: it is one round behind at most. None is older
+    // than the last round the writer saw completed.
     const qint64 rounds[] = {access.toLongLong(), refresh.toLongLong(), gate.toLongLong(), userRound};
     for (const qint64 round : rounds) {
         if (round < acked) {
@@ -85,6 +84,12 @@ int check(lms::TokenStore &tokens, qint64 acked)
                         static_cast<long long>(round), static_cast<long long>(acked));
             return 1;
         }
+    }
+    if (rounds[1] != rounds[0] || rounds[2] != rounds[0]) {
+        std::printf("mixed: access of round %lld, refresh of round %lld, gate of round %lld\n",
+                    static_cast<long long>(rounds[0]), static_cast<long long>(rounds[1]),
+                    static_cast<long long>(rounds[2]));
+        return 1;
     }
     if (rounds[0] - rounds[3] > 1 || rounds[0] < rounds[3]) {
         std::printf("mixed: access of round %lld, last user of round %lld\n", static_cast<long long>(rounds[0]),

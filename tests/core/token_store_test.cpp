@@ -44,6 +44,24 @@ TEST_F(TokenStoreTest, CredentialsAreStoredUnderTheirVaultKeys)
     EXPECT_EQ(QCoro::waitFor(store.readRefreshToken()), QStringLiteral("refresh-1"));
 }
 
+TEST_F(TokenStoreTest, ASessionIsSavedWholeAndARenewalWithoutRefreshTokenKeepsTheStoredOne)
+{
+    QCoro::waitFor(store.saveLastUser(QStringLiteral(R"({"id":7})")));
+    QCoro::waitFor(
+        store.saveSession(QStringLiteral("access-1"), QStringLiteral("refresh-1"), QStringLiteral("gate-1")));
+    QCoro::waitFor(store.saveSession(QStringLiteral("access-2"), std::nullopt, QStringLiteral("gate-2")));
+    EXPECT_EQ(storedEntries(vault).dump(),
+              (Json{{"zuvo_lms_last_user", R"({"id":7})"},
+                    {"zuvo_lms_token", "access-2"},
+                    {"zuvo_lms_gate_secret", "gate-2"},
+                    {"zuvo_lms_refresh", "refresh-1"}})
+                  .dump());
+    QCoro::waitFor(
+        store.saveSession(QStringLiteral("access-3"), QStringLiteral("refresh-3"), QStringLiteral("gate-3")));
+    EXPECT_EQ(QCoro::waitFor(store.readRefreshToken()), QStringLiteral("refresh-3"));
+    EXPECT_EQ(QCoro::waitFor(store.readGateSecret()), QStringLiteral("gate-3"));
+}
+
 TEST_F(TokenStoreTest, SilentUnlockNeedsANonEmptyRefreshToken)
 {
     EXPECT_FALSE(QCoro::waitFor(store.canSilentUnlock()));
