@@ -259,6 +259,7 @@ Rectangle {
     }
 
     SecureSeekBar {
+        objectName: "seekBar"
         anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
         anchors.leftMargin: 8; anchors.rightMargin: 8; anchors.bottomMargin: 52
         positionMs: area.model ? area.model.positionMs : 0

@@ -159,6 +159,7 @@ Rectangle {
                         height: (body.height > 320 ? body.height - 40 : Math.max(240, 0.82 * body.height)) + 8
                         PlayerVideoArea {
                             id: videoArea
+                            objectName: "videoArea"
                             anchors.fill: parent
                             anchors.leftMargin: 12
                             anchors.rightMargin: 12

@@ -202,8 +202,9 @@ TEST_F(PlayerPageE2eTest, AHundredSwitchesAndLeavesEndEverySessionOnceAndNeverHo
         }
         if (step % 8 == 3) {
             // On to the next lesson once its session was prefetched: the page takes that one over.
-            ASSERT_TRUE(spinUntil([this] { return !page->loading() && page->sessions().prefetchedSession().has_value(); }))
-                << step;
+            ASSERT_TRUE(spinUntil([this] {
+                return !page->loading() && page->sessions().prefetchedSession().has_value();
+            })) << step;
             const QString prefetched = page->sessions().prefetchedSession()->sessionToken;
             page->openNextLesson();
             ASSERT_TRUE(spinUntil([this] { return !page->loading(); })) << step;
