@@ -138,11 +138,34 @@ Popup {
                 cellWidth: width / 3
                 cellHeight: cellW / 2.4 + 8
                 model: root._slots
+
+                // The arrows move the focus to the slot the way they point: the grid's own moves
+                // know that its columns run from the right.
+                function stepFrom(from, key) {
+                    currentIndex = from
+                    switch (key) {
+                    case Qt.Key_Left: moveCurrentIndexLeft(); break
+                    case Qt.Key_Right: moveCurrentIndexRight(); break
+                    case Qt.Key_Up: moveCurrentIndexUp(); break
+                    case Qt.Key_Down: moveCurrentIndexDown(); break
+                    default: return false
+                    }
+                    if (currentIndex !== from) {
+                        positionViewAtIndex(currentIndex, GridView.Contain)
+                        const cell = itemAtIndex(currentIndex)
+                        if (cell)
+                            cell.takeFocus()
+                    }
+                    return true
+                }
+
                 delegate: Item {
                     id: slotCell
                     required property var modelData
+                    required property int index
                     width: grid.cellWidth
                     height: grid.cellHeight
+                    function takeFocus() { slotButton.forceActiveFocus(Qt.TabFocusReason) }
                 // The gap on each button's left, so the first (right) column meets the margin.
                 Button {
                     id: slotButton
@@ -160,6 +183,7 @@ Popup {
                     }
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
+                    Keys.onPressed: event => { event.accepted = grid.stepFrom(slotCell.index, event.key) }
                     contentItem: Text {
                         text: slotButton.text
                         horizontalAlignment: Text.AlignHCenter

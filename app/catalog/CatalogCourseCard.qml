@@ -38,9 +38,9 @@ AbstractButton {
         Rectangle {
             anchors.fill: parent
             radius: 20
-            color: "white"
-            // The list clips at the card's sides: the ring lies on its edge.
-            FocusRing { shown: root.visualFocus; gap: 0; itemRadius: 20 }
+            color: root.visualFocus ? "#F4F8FD" : "white"
+            // The list clips at the card's sides: the ring lies just inside its edge, wholly seen.
+            FocusRing { shown: root.visualFocus; gap: -2; itemRadius: 20 }
         }
     }
 

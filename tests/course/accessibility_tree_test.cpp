@@ -5,17 +5,26 @@
 #include "MpvEngine.h"
 #include "PageWindowTest.h"
 #include "SecurePlayerPageModel.h"
+#include "async/BlockingWait.h"
 #include "bookmarks/BookmarksViewModel.h"
 #include "callbooking/CourseCallBookingViewModel.h"
 #include "catalog/CatalogViewModel.h"
+#include "checkout/CheckoutModel.h"
 #include "course/CourseDetailViewModel.h"
+#include "kit/ScreenReader.h"
 #include "library/MyCoursesViewModel.h"
 #include "login/LoginViewModel.h"
+#include "meetings/MeetingsViewModel.h"
 #include "notes/NotesViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
+#include "pdf/PdfViewerInputs.h"
+#include "repository/LmsRepository.h"
 #include "settings/SettingsViewModel.h"
 #include "shell/StudentShellModel.h"
+#include "stats/StatsViewModel.h"
+#include "support/NewTicketViewModel.h"
 #include "support/SupportPageViewModel.h"
+#include "support/TicketConversationViewModel.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +49,10 @@ ApplicationWindow {
     required property AppServices services
     required property AppRouter router
     required property string page
+    // The course, document or ticket the page shows.
     required property int courseId
+    // A typed value: Qt 6.4 hands an invokable no gadget made from a JS object, only an invalid one.
+    required property pdfViewerInputs readerInputs
     visible: true
     color: LmsTheme.pageBackground
     LayoutMirroring.enabled: true
@@ -51,7 +63,8 @@ ApplicationWindow {
         anchors.fill: parent
         sourceComponent: ({ login: login, shell: shell, catalog: catalog, course: course, reader: reader,
                             settings: settings, library: library, bookmarks: bookmarks, notes: notes,
-                            support: support })[window.page]
+                            support: support, stats: stats, meetings: meetings, newTicket: newTicket,
+                            ticket: ticket })[window.page]
     }
     Component {
         id: login
@@ -75,8 +88,7 @@ ApplicationWindow {
     Component {
         id: reader
         CoursePdfViewerPage {
-            model: window.services.newCoursePdfViewerViewModel(this, {
-                courseId: 1, documentId: window.courseId, title: "جزوهٔ فصل اول", viewOnly: true })
+            model: window.services.newCoursePdfViewerViewModel(this, window.readerInputs)
         }
     }
     Component {
@@ -98,6 +110,22 @@ ApplicationWindow {
     Component {
         id: support
         SupportPage { model: window.services.newSupportPageViewModel(this) }
+    }
+    Component {
+        id: stats
+        StatsPage { model: window.services.newStatsViewModel(this) }
+    }
+    Component {
+        id: meetings
+        MeetingsPage { model: window.services.newMeetingsViewModel(this) }
+    }
+    Component {
+        id: newTicket
+        NewTicketPage { model: window.services.newNewTicketViewModel(this) }
+    }
+    Component {
+        id: ticket
+        TicketDetailPage { model: window.services.newTicketConversationViewModel(this, window.courseId) }
     }
 }
 )";
@@ -145,6 +173,7 @@ bool isInteractive(QAccessibleInterface *iface)
     case QAccessible::ComboBox:
     case QAccessible::ScrollBar:
     case QAccessible::MenuItem:
+    case QAccessible::Chart: // a Tab stop whose arrows step through what it shows
         return true;
     case QAccessible::EditableText:
         return !iface->state().readOnly;
@@ -199,6 +228,8 @@ protected:
         };
         parts.proxy.ssl = clientOptions().ssl;
         services->setPlayerParts(parts);
+        // Listening before the notice, as from the application's start.
+        ScreenReader::instance();
         QAccessible::setActive(true);
     }
     void TearDown() override
@@ -211,18 +242,22 @@ protected:
 
     bool show(const QString &page, int courseId = 0, int width = 1100)
     {
+        // The reader shows the document numbered `courseId` of the first course, view-only.
+        const PdfViewerInputs reader{1, courseId, QStringLiteral("جزوهٔ فصل اول"), true};
         return showQml(kWindow,
                        {{QStringLiteral("page"), page},
                         {QStringLiteral("courseId"), courseId},
+                        {QStringLiteral("readerInputs"), QVariant::fromValue(reader)},
                         {QStringLiteral("router"), QVariant::fromValue(router.get())}},
                        width, 900)
             != nullptr;
     }
 
     // Shows `page` and waits until its view model says it is ready.
-    template <typename Model> bool showWhen(const QString &page, const std::function<bool(const Model &)> &ready)
+    template <typename Model>
+    bool showWhen(const QString &page, const std::function<bool(const Model &)> &ready, int id = 0)
     {
-        if (!show(page)) {
+        if (!show(page, id)) {
             return false;
         }
         const Model *model = pageModel<Model>();
@@ -322,6 +357,27 @@ protected:
 
     std::unique_ptr<QObject> coursePage;
 
+    // The seeded ticket that has text and voice answers of the staff.
+    qint64 seededTicketId()
+    {
+        for (const SupportTicket &ticket : blockingWait(container->repository().studentTickets())) {
+            if (ticket.subject == QStringLiteral("مشکل در اجرای برنامهٔ جلسه سوم")) {
+                return ticket.id;
+            }
+        }
+        ADD_FAILURE() << "no seeded ticket with answers";
+        return 0;
+    }
+    static QString planTileName(const CheckoutModel &checkout, int months)
+    {
+        for (const QVariant &option : checkout.planOptionValues()) {
+            if (option.value<PlanOption>().months == months) {
+                return option.value<PlanOption>().accessibleName;
+            }
+        }
+        return QStringLiteral("no plan of %1 months").arg(months);
+    }
+
     static void press(QAccessibleInterface *iface)
     {
         ASSERT_NE(iface, nullptr);
@@ -351,8 +407,10 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
     std::optional<PlayerPageInputs> inputs;
     CatalogViewModel *catalog = nullptr;
     CourseDetailViewModel *course = nullptr;
+    CoursePdfViewerViewModel *reader = nullptr;
     std::unique_ptr<QSignalSpy> spy;
     bool bookmarkedBefore = false;
+    std::optional<Lesson> lessonPressed;
     const auto courseShown = [&](int courseId) {
         if (!show(QStringLiteral("course"), courseId)) {
             return false;
@@ -364,11 +422,25 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
     const PageCase pages[] = {
         {"shell",
          [&] {
-             return show(QStringLiteral("shell"))
-                 && test::waitUntil([&] { return control(QStringLiteral("تنظیمات")) != nullptr; });
+             if (!show(QStringLiteral("shell"))
+                 || !test::waitUntil([&] { return control(QStringLiteral("تنظیمات")) != nullptr; })) {
+                 return false;
+             }
+             // The entries are buttons a screen reader presses, not list items.
+             for (const QString &entry : {QStringLiteral("دوره‌های من"), QStringLiteral("خروج")}) {
+                 EXPECT_EQ(control(entry)->role(), QAccessible::Button) << entry.toStdString();
+             }
+             return true;
          },
-         {},
-         {},
+         [&] { return QStringLiteral("عملکرد من"); },
+         [&] {
+             // The entry pressed is the page shown, and says it is the selected one.
+             return test::waitUntil([&] {
+                 QAccessibleInterface *entry = control(QStringLiteral("عملکرد من"));
+                 return router->location() == QLatin1String("/stats") && entry != nullptr && entry->state().selected
+                     && !control(QStringLiteral("دوره‌های من"))->state().selected;
+             });
+         },
          {}},
         {"catalogue",
          [&] {
@@ -465,7 +537,47 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          [&] { return QStringLiteral("سرعت 1.5x"); },
          [&] { return test::waitUntil([&] { return qAbs(player->rate() - 1.5) < 0.01; }); },
          {}},
-        {"course page, not owned", [&] { return courseShown(3); }, {}, {}, {}},
+        {"course page, a completed free lesson opens as a click opens it",
+         [&] {
+             if (!courseShown(1)) {
+                 return false;
+             }
+             spy = std::make_unique<QSignalSpy>(course, &CourseDetailViewModel::openPlayerRequested);
+             lessonPressed.reset();
+             for (const Lesson &lesson : course->course()->flatLessons()) {
+                 if (!lessonPressed && lesson.isCompleted && lesson.isFree && lesson.isPlayable()) {
+                     lessonPressed = lesson;
+                 }
+             }
+             EXPECT_TRUE(lessonPressed.has_value()) << "no completed free lesson in the course";
+             return lessonPressed.has_value();
+         },
+         [&] { return lessonPressed->title; },
+         [&] {
+             return test::waitUntil([&] { return !spy->isEmpty(); }, 10'000)
+                 && spy->at(0).at(0).value<PlayerPageInputs>().lesson.id == lessonPressed->id;
+         },
+         {}},
+        {"course page, not owned, with its checkout",
+         [&] {
+             if (!courseShown(3)) {
+                 return false;
+             }
+             // The transfer panel open too, so that its controls are walked.
+             course->checkout()->pressTransferButton();
+             return test::waitUntil(
+                 [&] { return course->checkout()->transferPanelOpen() && !course->checkout()->busy(); });
+         },
+         [&] { return planTileName(*course->checkout(), 2); },
+         [&] { return test::waitUntil([&] { return course->checkout()->planMonths() == 2; }); },
+         [&] {
+             QList<std::pair<QString, bool>> states;
+             for (const QVariant &option : course->checkout()->planOptionValues()) {
+                 const auto plan = option.value<PlanOption>();
+                 states.append({plan.accessibleName, plan.selected});
+             }
+             return states;
+         }},
         {"slot picker",
          [&] {
              if (!courseShown(6)) {
@@ -484,6 +596,17 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          },
          {},
          {},
+         {}},
+        {"PDF viewer",
+         [&] {
+             if (!show(QStringLiteral("reader"), 1)) {
+                 return false;
+             }
+             reader = pageModel<CoursePdfViewerViewModel>();
+             return reader != nullptr && test::waitUntil([&] { return reader->ready(); });
+         },
+         [&] { return QStringLiteral("صفحه بعد"); },
+         [&] { return test::waitUntil([&] { return reader->currentPage() == 2; }); },
          {}},
         {"settings",
          [&] {
@@ -525,6 +648,39 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          [&] {
              return showWhen<SupportPageViewModel>(
                  QStringLiteral("support"), [](const SupportPageViewModel &box) { return !box.ticketsLoading(); });
+         },
+         {},
+         {},
+         {}},
+        {"new ticket",
+         [&] {
+             return showWhen<NewTicketViewModel>(QStringLiteral("newTicket"),
+                                                 [](const NewTicketViewModel &form) { return !form.coursesLoading(); });
+         },
+         {},
+         {},
+         {}},
+        {"ticket conversation with text and voice",
+         [&] {
+             return showWhen<TicketConversationViewModel>(
+                 QStringLiteral("ticket"), [](const TicketConversationViewModel &ticket) { return ticket.loaded(); },
+                 static_cast<int>(seededTicketId()));
+         },
+         {},
+         {},
+         {}},
+        {"statistics",
+         [&] {
+             return showWhen<StatsViewModel>(QStringLiteral("stats"),
+                                             [](const StatsViewModel &stats) { return !stats.loading(); });
+         },
+         {},
+         {},
+         {}},
+        {"meetings",
+         [&] {
+             return showWhen<MeetingsViewModel>(QStringLiteral("meetings"),
+                                                [](const MeetingsViewModel &meetings) { return !meetings.loading(); });
          },
          {},
          {},
@@ -617,4 +773,125 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The slot grid of the call booking sheet runs from the right like the page: each arrow moves the
+// focus to the slot lying that way, and nowhere past the grid's edge.
+TEST_F(AccessibilityTreeTest, SlotGridArrowsMoveTheFocusTheWayTheyPoint)
+{
+    ASSERT_TRUE(show(QStringLiteral("course"), 6));
+    CourseCallBookingViewModel *card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        card = pageModel<CourseCallBookingViewModel>();
+        return card != nullptr && !card->loading();
+    }));
+    card->openPicker();
+    QList<QQuickItem *> slotButtons;
+    ASSERT_TRUE(test::waitUntil([&] {
+        slotButtons.clear();
+        for (const Control &c : controls()) {
+            if (c.name.startsWith(QStringLiteral("ساعت "))) {
+                slotButtons.append(qobject_cast<QQuickItem *>(c.iface->object()));
+            }
+        }
+        return slotButtons.size() >= 5;
+    })) << "the first day has fewer than five free slots";
+    QTest::qWait(300);
+    const auto rightmostTop = std::max_element(slotButtons.cbegin(), slotButtons.cend(), [](auto *a, auto *b) {
+        const QPointF pa = a->mapToScene({}), pb = b->mapToScene({});
+        return qFuzzyCompare(pa.y(), pb.y()) ? pa.x() < pb.x() : pa.y() > pb.y();
+    });
+    window->requestActivate();
+    (*rightmostTop)->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_EQ(window->activeFocusItem(), *rightmostTop);
+
+    enum Moves { Stays, Left, Down, Up, Right };
+    struct Step {
+        Qt::Key key;
+        Moves moves;
+    };
+    const Step steps[] = {
+        {Qt::Key_Right, Stays}, // the first slot lies at the right edge
+        {Qt::Key_Up, Stays}, // and in the top row
+        {Qt::Key_Left, Left},   {Qt::Key_Down, Down}, {Qt::Key_Up, Up}, {Qt::Key_Right, Right},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(QTest::toString(step.key));
+        QQuickItem *before = window->activeFocusItem();
+        const QPointF from = before->mapToScene({});
+        QTest::keyClick(window.get(), step.key);
+        QQuickItem *after = window->activeFocusItem();
+        ASSERT_TRUE(slotButtons.contains(after)) << "the focus left the slots";
+        const QPointF to = after->mapToScene({});
+        switch (step.moves) {
+        case Stays:
+            EXPECT_EQ(after, before);
+            break;
+        case Left:
+        case Right:
+            EXPECT_DOUBLE_EQ(to.y(), from.y());
+            EXPECT_TRUE(step.moves == Left ? to.x() < from.x() : to.x() > from.x()) << from.x() << " → " << to.x();
+            break;
+        case Down:
+        case Up:
+            EXPECT_DOUBLE_EQ(to.x(), from.x());
+            EXPECT_TRUE(step.moves == Down ? to.y() > from.y() : to.y() < from.y()) << from.y() << " → " << to.y();
+            break;
+        }
+        EXPECT_TRUE(after->property("visualFocus").toBool());
+    }
+    save(QStringLiteral("slot-grid-keyboard"));
+}
+
+// Under a screen reader the player's volume slider stays unfolded: Tab reaches it from the mute
+// button, the arrows and the screen reader's increase and decrease change the volume, and it
+// reports the volume as its value.
+TEST_F(AccessibilityTreeTest, VolumeSliderIsReachedAndOperatedUnderAScreenReader)
+{
+    ASSERT_TRUE(ScreenReader::instance()->active());
+    const std::optional<PlayerPageInputs> inputs = playerInputs();
+    ASSERT_TRUE(inputs.has_value());
+    ASSERT_TRUE(showPlayer(*inputs));
+    auto *player = pageModel<SecurePlayerPageModel>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return player->resumeQuestionOpen() || !player->loading(); }, 60'000));
+    if (player->resumeQuestionOpen()) {
+        // Answered as the student would, so that the question leaves the screen.
+        ASSERT_TRUE(test::waitUntil([&] { return control(QStringLiteral("از ابتدا")) != nullptr; }));
+        press(control(QStringLiteral("از ابتدا")));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !player->loading() && player->durationMs() > 0; }, 60'000));
+    QTest::qWait(400);
+
+    QAccessibleInterface *slider = control(QStringLiteral("بلندی صدا"));
+    ASSERT_NE(slider, nullptr) << "the volume slider is not in the tree";
+    auto *sliderItem = qobject_cast<QQuickItem *>(slider->object());
+    ASSERT_NE(sliderItem, nullptr);
+    EXPECT_EQ(slider->role(), QAccessible::Slider);
+    EXPECT_TRUE(sliderItem->isVisible());
+    EXPECT_GT(sliderItem->width(), 0);
+    ASSERT_NE(slider->valueInterface(), nullptr);
+    EXPECT_EQ(slider->valueInterface()->maximumValue().toInt(), 100);
+
+    QAccessibleInterface *mute = control(QStringLiteral("بی‌صدا"));
+    ASSERT_NE(mute, nullptr);
+    window->requestActivate();
+    qobject_cast<QQuickItem *>(mute->object())->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), sliderItem) << "Tab from the mute button does not reach the slider";
+    save(QStringLiteral("volume-under-screen-reader"));
+
+    const int start = player->volume();
+    ASSERT_GE(start, 10);
+    // The bar reads left to right: Left lowers the volume.
+    QTest::keyClick(window.get(), Qt::Key_Left);
+    EXPECT_EQ(player->volume(), start - 5);
+    EXPECT_EQ(slider->valueInterface()->currentValue().toInt(), start - 5);
+    EXPECT_EQ(slider->text(QAccessible::Description), QStringLiteral("%1٪").arg(start - 5));
+    slider->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(player->volume(), start - 10);
+    slider->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_EQ(player->volume(), start);
+    EXPECT_EQ(window->activeFocusItem(), sliderItem);
 }

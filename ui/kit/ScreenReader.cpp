@@ -6,7 +6,7 @@
 
 namespace lms {
 
-ScreenReader::ScreenReader(QObject *parent) : QObject(parent)
+ScreenReader::ScreenReader(QObject *parent) : QObject(parent), m_active(QAccessible::isActive())
 {
     QAccessible::installActivationObserver(this);
 }
@@ -30,9 +30,12 @@ ScreenReader *ScreenReader::create(QQmlEngine *, QJSEngine *)
     return reader;
 }
 
-void ScreenReader::accessibilityActiveChanged(bool /*active*/)
+void ScreenReader::accessibilityActiveChanged(bool active)
 {
-    emit activeChanged();
+    if (active != m_active) {
+        m_active = active;
+        emit activeChanged();
+    }
 }
 
 } // namespace lms

@@ -25,7 +25,10 @@ public:
     ScreenReader(const ScreenReader &) = delete;
     ScreenReader &operator=(const ScreenReader &) = delete;
 
-    [[nodiscard]] static bool active() { return QAccessible::isActive(); }
+    // What the last activation notice said. Qt 6.4's QAccessible::isActive() asks the platform's
+    // bridge only, so a client that turns accessibility on through QAccessible::setActive (a test,
+    // a platform without a bridge) is heard through the notices alone.
+    [[nodiscard]] bool active() const { return m_active; }
     void accessibilityActiveChanged(bool active) override;
 
 signals:
@@ -33,6 +36,8 @@ signals:
 
 private:
     explicit ScreenReader(QObject *parent);
+
+    bool m_active = false;
 };
 
 } // namespace lms

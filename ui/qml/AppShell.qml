@@ -34,16 +34,18 @@ Rectangle {
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
-    component ProfileHeader: ItemDelegate {
+    // Buttons, not item delegates: Qt 6.4's controls replace the role given to them with their own,
+    // and as delegates the entries read as list items instead of buttons to press.
+    component ProfileHeader: Button {
         id: header
         Accessible.name: "حساب کاربری " + shell.userName
-        Accessible.role: Accessible.Button
         // Qt 6.4's controls ignore a screen reader's press; here it does what a click does.
         Accessible.onPressAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         focusPolicy: Qt.StrongFocus
         padding: 8
+        horizontalPadding: 8
         background: Rectangle {
             radius: 12
             color: header.down ? LmsTheme.pageBackground : header.hovered || header.visualFocus
@@ -84,7 +86,8 @@ Rectangle {
         onClicked: shell.profileRequested()
     }
 
-    component NavTile: ItemDelegate {
+    // An entry of the sidebar: a button that says whether its page is the one shown.
+    component NavTile: Button {
         id: tile
         property string label
         property string iconName
@@ -93,7 +96,6 @@ Rectangle {
         readonly property color tint: selected ? LmsTheme.primaryForeground : LmsTheme.text
 
         Accessible.name: label + (showsDot ? "، پیام خوانده‌نشده" : "")
-        Accessible.role: Accessible.PageTab
         Accessible.selectable: true
         Accessible.selected: selected
         Accessible.onPressAction: clicked()
@@ -101,6 +103,7 @@ Rectangle {
         Keys.onEnterPressed: clicked()
         focusPolicy: Qt.StrongFocus
         padding: 12
+        horizontalPadding: 12
         background: Rectangle {
             radius: 14
             color: tile.selected ? LmsTheme.primary

@@ -2,7 +2,8 @@ import QtQuick
 
 // The keyboard focus ring: a line in the theme's ring colour drawn `gap` pixels outside the item
 // it fills, shown while `shown` (usually the control's visualFocus). Inside a clipping list give
-// it a gap of 0 so that the whole ring stays visible.
+// it a gap of 0, or a negative one to draw it inside the item's edge, so that the whole ring stays
+// visible.
 Rectangle {
     property bool shown: false
     property real gap: LmsTheme.focusRingGap

@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "kit/MotionPreference.h"
 #include "kit/RemoteImageView.h"
+#include "kit/ScreenReader.h"
 #include "kit/UiKitText.h"
 #include "records/Course.h"
 #include "storage/MediaCacheStore.h"
@@ -19,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtMath>
 
@@ -816,4 +818,21 @@ TEST_F(UiKit, AChipRowFollowsTheArrowsAndShowsWhereTheFocusIs)
     QAccessible::queryAccessibleInterface(all)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(rootProperty("chosen").toInt(), 0);
     QAccessible::setActive(false);
+}
+
+// Controls that hide themselves stay for a screen reader from the moment accessibility is switched
+// on, also where QAccessible::isActive() does not follow the switch (no platform bridge).
+TEST_F(UiKit, ScreenReaderFollowsTheActivationNotices)
+{
+    ScreenReader *reader = ScreenReader::instance();
+    QAccessible::setActive(false);
+    ASSERT_FALSE(reader->active());
+    QSignalSpy changed(reader, &ScreenReader::activeChanged);
+    QAccessible::setActive(true);
+    EXPECT_TRUE(reader->active());
+    QAccessible::setActive(true);
+    EXPECT_EQ(changed.count(), 1) << "a repeated notice changes nothing";
+    QAccessible::setActive(false);
+    EXPECT_FALSE(reader->active());
+    EXPECT_EQ(changed.count(), 2);
 }
