@@ -2,8 +2,7 @@
 // real embedded server. Each control a student can use has a name of its own on its page, reports
 // its state and range, and a screen reader's press does what a click does.
 #include "CourseTestSupport.h"
-#include "MpvEngine.h"
-#include "PageWindowTest.h"
+#include "PlayerWindowTest.h"
 #include "SecurePlayerPageModel.h"
 #include "async/BlockingWait.h"
 #include "bookmarks/BookmarksViewModel.h"
@@ -130,30 +129,6 @@ ApplicationWindow {
 }
 )";
 
-// The player as the course page pushes it, over real libmpv decoding without a picture.
-const char *const kPlayerWindow = R"(
-import QtQuick
-import QtQuick.Controls.Basic
-import Tarnik.App
-import Tarnik.Player
-
-ApplicationWindow {
-    id: window
-    required property AppServices services
-    required property playerPageInputs inputs
-    visible: true
-    LayoutMirroring.enabled: true
-    LayoutMirroring.childrenInherit: true
-
-    SecurePlayerPage {
-        id: player
-        anchors.fill: parent
-        model: window.services.newSecurePlayerPageModel(player, window.inputs)
-        marks: window.services.newForensicMarks(player, window.inputs)
-    }
-}
-)";
-
 // A control as a screen reader lists it.
 struct Control {
     QAccessibleInterface *iface = nullptr;
@@ -214,20 +189,11 @@ QString describe(QAccessibleInterface *iface)
         .arg(iface->text(QAccessible::Name));
 }
 
-class AccessibilityTreeTest : public test::PageWindowTest {
+class AccessibilityTreeTest : public test::PlayerWindowTest {
 protected:
     void SetUp() override
     {
-        PageWindowTest::SetUp();
-        PlayerParts parts;
-        parts.engine = [] {
-            MpvEngineOptions options;
-            options.videoOutput = QStringLiteral("null");
-            options.audioOutput = QStringLiteral("null");
-            return std::make_unique<MpvEngine>(options);
-        };
-        parts.proxy.ssl = clientOptions().ssl;
-        services->setPlayerParts(parts);
+        PlayerWindowTest::SetUp();
         // Listening before the notice, as from the application's start.
         ScreenReader::instance();
         QAccessible::setActive(true);
@@ -235,9 +201,8 @@ protected:
     void TearDown() override
     {
         window.reset();
-        coursePage.reset();
         QAccessible::setActive(false);
-        PageWindowTest::TearDown();
+        PlayerWindowTest::TearDown();
     }
 
     bool show(const QString &page, int courseId = 0, int width = 1100)
@@ -262,43 +227,6 @@ protected:
         }
         const Model *model = pageModel<Model>();
         return model != nullptr && test::waitUntil([&] { return ready(*model); });
-    }
-
-    // The player's inputs as the course page hands them over for its first playable lesson.
-    std::optional<PlayerPageInputs> playerInputs()
-    {
-        coursePage = std::make_unique<QObject>();
-        CourseDetailViewModel *course = services->newCourseDetailViewModel(coursePage.get(), 1, {}, {});
-        if (!test::waitUntil([&] { return course->hasCourse(); })) {
-            return std::nullopt;
-        }
-        QSignalSpy openPlayer(course, &CourseDetailViewModel::openPlayerRequested);
-        for (const Lesson &lesson : course->course()->flatLessons()) {
-            if (openPlayer.isEmpty() && lesson.isPlayable() && !lesson.isCompleted && lesson.durationSeconds >= 30) {
-                course->openLesson(lesson.id);
-            }
-        }
-        if (!test::waitUntil([&] { return !openPlayer.isEmpty(); }, 10'000)) {
-            return std::nullopt;
-        }
-        return openPlayer.at(0).at(0).value<PlayerPageInputs>();
-    }
-
-    bool showPlayer(const PlayerPageInputs &inputs)
-    {
-        window.reset();
-        QQmlComponent component(engine.get());
-        component.setData(kPlayerWindow, QUrl(QStringLiteral("file:///accessibility-tree-test/Player.qml")));
-        QObject *made
-            = component.createWithInitialProperties({{QStringLiteral("services"), QVariant::fromValue(services.get())},
-                                                     {QStringLiteral("inputs"), QVariant::fromValue(inputs)}});
-        EXPECT_NE(made, nullptr) << component.errorString().toStdString();
-        window.reset(qobject_cast<QQuickWindow *>(made));
-        if (!window) {
-            return false;
-        }
-        window->resize(1100, 900);
-        return true;
     }
 
     QList<Control> controls()
@@ -354,8 +282,6 @@ protected:
             EXPECT_EQ(it.value(), 1) << "shared by " << it.value() << " controls: " << it.key().toStdString();
         }
     }
-
-    std::unique_ptr<QObject> coursePage;
 
     // The seeded ticket that has text and voice answers of the staff.
     qint64 seededTicketId()
@@ -488,12 +414,12 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          }},
         {"player with its control bar and the lessons",
          [&] {
-             inputs = playerInputs();
+             inputs = inputsFromCoursePage(longPlayableLesson);
              if (!inputs) {
                  ADD_FAILURE() << "no lesson to play";
                  return false;
              }
-             if (!showPlayer(*inputs)) {
+             if (!showPlayer(*inputs, 1100, 900)) {
                  return false;
              }
              player = pageModel<SecurePlayerPageModel>();
@@ -515,12 +441,12 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          }},
         {"player with the notes of the lesson",
          [&] {
-             inputs = playerInputs();
+             inputs = inputsFromCoursePage(longPlayableLesson);
              if (!inputs) {
                  ADD_FAILURE() << "no lesson to play";
                  return false;
              }
-             if (!showPlayer(*inputs)) {
+             if (!showPlayer(*inputs, 1100, 900)) {
                  return false;
              }
              player = pageModel<SecurePlayerPageModel>();
@@ -849,9 +775,9 @@ TEST_F(AccessibilityTreeTest, SlotGridArrowsMoveTheFocusTheWayTheyPoint)
 TEST_F(AccessibilityTreeTest, VolumeSliderIsReachedAndOperatedUnderAScreenReader)
 {
     ASSERT_TRUE(ScreenReader::instance()->active());
-    const std::optional<PlayerPageInputs> inputs = playerInputs();
+    const std::optional<PlayerPageInputs> inputs = inputsFromCoursePage(longPlayableLesson);
     ASSERT_TRUE(inputs.has_value());
-    ASSERT_TRUE(showPlayer(*inputs));
+    ASSERT_TRUE(showPlayer(*inputs, 1100, 900));
     auto *player = pageModel<SecurePlayerPageModel>();
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return player->resumeQuestionOpen() || !player->loading(); }, 60'000));
