@@ -35,3 +35,14 @@ if(LMS_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER
     "${CMAKE_COMMAND};-E;env;CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};CCACHE_NOHASHDIR=true;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${LMS_CCACHE}")
 endif()
+
+# lld links the large debug test programs about four times faster than the system's default
+# linker, which is most of a build whose objects all come from the compiler cache.
+option(LMS_USE_LLD "Link with lld where the compiler accepts it" ON)
+if(LMS_USE_LLD AND NOT APPLE AND NOT WIN32)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" LMS_LINKER_ACCEPTS_LLD)
+  if(LMS_LINKER_ACCEPTS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()

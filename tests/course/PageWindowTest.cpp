@@ -1,5 +1,6 @@
 #include "PageWindowTest.h"
 
+#include "TestPaths.h"
 #include "application/AppServices.h"
 #include "navigation/AppRouter.h"
 
@@ -20,7 +21,7 @@ void PageWindowTest::SetUp()
     if (signsInTheDemoStudent()) {
         signIn();
     }
-    const QDir fonts(QStringLiteral(LMS_SOURCE_DIR "/assets/fonts"));
+    const QDir fonts(sourceDir() + QStringLiteral("/assets/fonts"));
     for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
         QFontDatabase::addApplicationFont(fonts.filePath(file));
     }
@@ -32,7 +33,7 @@ void PageWindowTest::SetUp()
     router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
     services = std::make_unique<AppServices>(*container, *router);
     engine = std::make_unique<QQmlEngine>();
-    engine->addImportPath(QStringLiteral(LMS_QML_DIR));
+    engine->addImportPath(qmlDir());
 }
 
 void PageWindowTest::TearDown()

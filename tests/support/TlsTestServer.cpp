@@ -1,5 +1,7 @@
 #include "TlsTestServer.h"
 
+#include "TestPaths.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QSslSocket>
@@ -53,7 +55,7 @@ TestCertificates TestCertificates::generate()
     TestCertificates c;
     c.dir = std::make_shared<QTemporaryDir>();
     const int rc = QProcess::execute(QStringLiteral("bash"),
-                                     {QStringLiteral(LMS_SOURCE_DIR "/scripts/dev-certs"), c.dir->path()});
+                                     {sourceDir() + QStringLiteral("/scripts/dev-certs"), c.dir->path()});
     if (rc != 0) {
         throw std::runtime_error("scripts/dev-certs failed");
     }

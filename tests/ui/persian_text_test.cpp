@@ -1,5 +1,7 @@
 // The window's Persian texts, read from the sources: the zero-width non-joiner where Persian
 // spelling needs it, and one digit set inside one text.
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
@@ -23,7 +25,7 @@ QList<Literal> persianLiterals()
     static const QRegularExpression persian(QStringLiteral("\\p{Arabic}"));
     QList<Literal> out;
     for (const char *folder : {"app", "ui", "player", "core", "host"}) {
-        QDirIterator files(QStringLiteral(LMS_SOURCE_DIR "/") + QLatin1String(folder),
+        QDirIterator files(lms::test::sourceDir() + QLatin1Char('/') + QLatin1String(folder),
                            {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -40,7 +42,7 @@ QList<Literal> persianLiterals()
                 for (auto it = quoted.globalMatch(line); it.hasNext();) {
                     const QString text = it.next().captured(1);
                     if (text.contains(persian)) {
-                        out.append({file.fileName().mid(int(sizeof(LMS_SOURCE_DIR))), number, text});
+                        out.append({file.fileName().mid(lms::test::sourceDir().size() + 1), number, text});
                     }
                 }
             }

@@ -2,6 +2,7 @@
 // opens the microphone dialog instead.
 #include "AudioServer.h"
 #include "SpinWait.h"
+#include "TestPaths.h"
 #include "support/voice/VoiceRecorder.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
 TEST_F(MicrophoneRefusedTest, RecordButtonOpensTheMicrophoneDialogAndRecordsNothing)
 {
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral(LMS_QML_DIR));
+    engine.addImportPath(qmlDir());
     QQmlComponent component(&engine);
     component.setData(R"(
 import QtQuick

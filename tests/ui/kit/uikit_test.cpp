@@ -1,5 +1,6 @@
 #include "ImageServer.h"
 #include "TestMain.h"
+#include "TestPaths.h"
 #include "kit/MotionPreference.h"
 #include "kit/RemoteImageView.h"
 #include "kit/ScreenReader.h"
@@ -720,7 +721,7 @@ TEST_F(UiKit, AScreenReadersPressAndToggleDoWhatAClickDoes)
          0,
          {}},
     };
-    m_engine.addImportPath(QStringLiteral(LMS_QML_DIR));
+    m_engine.addImportPath(test::qmlDir());
     QAccessible::setActive(true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
