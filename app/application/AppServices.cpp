@@ -2,6 +2,7 @@
 
 #include "ForensicMarksState.h"
 #include "MpvEngine.h"
+#include "MpvLibrary.h"
 #include "PlaybackKeepAwake.h"
 #include "PlayerServer.h"
 #include "SecurePlayerPageModel.h"
@@ -57,6 +58,7 @@ AppServices::AppServices(AppContainer &container, AppRouter &router, QObject *pa
       m_resources(new PageResources(container.repository(), this))
 {
     m_playerParts.engine = [] { return std::make_unique<MpvEngine>(); };
+    m_playerParts.prepareEngine = [] { MpvLibrary::loadInBackground(); };
     // Once the server confirms a session kept offline, the lists shown from the cache are fetched again.
     connect(&container.session(), &SessionNotifier::offlineSessionConfirmed, this, [this] {
         m_resources->invalidateCatalog();
@@ -144,6 +146,9 @@ void AppServices::setPlayerParts(PlayerParts parts)
     if (!parts.engine) {
         parts.engine = m_playerParts.engine;
     }
+    if (!parts.prepareEngine) {
+        parts.prepareEngine = m_playerParts.prepareEngine;
+    }
     m_playerParts = std::move(parts);
 }
 
@@ -160,6 +165,8 @@ CatalogViewModel *AppServices::newCatalogViewModel(QObject *page)
 CourseDetailViewModel *AppServices::newCourseDetailViewModel(QObject *page, qint64 courseId, const QVariant &lessonId,
                                                              const QVariant &startSeconds)
 {
+    // The student may pick a lesson here: the engine gets ready while he reads the page.
+    m_playerParts.prepareEngine();
     return new CourseDetailViewModel(m_container, *m_resources, courseId, optionalNumber(lessonId),
                                      optionalNumber(startSeconds), page);
 }

@@ -48,6 +48,9 @@ class UnreadTicketsPoller;
 struct PlayerParts {
     std::function<std::unique_ptr<PlaybackEngine>()> engine;
     StreamProxyOptions proxy = StreamProxyOptions::fromBuildSettings();
+    // Called when a course page opens, the only way to the player: the application's engine
+    // loads libmpv then, in the background, rather than in every run.
+    std::function<void()> prepareEngine;
 };
 
 // What QML pages reach of the application: the run-long shell state and factories for view

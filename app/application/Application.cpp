@@ -1,6 +1,5 @@
 #include "application/Application.h"
 
-#include "MpvLibrary.h"
 #include "MpvRuntime.h"
 #include "PlaybackShutdown.h"
 #include "QuickWindowCloseGuard.h"
@@ -153,11 +152,6 @@ bool Application::start()
         if (m_probe) {
             m_probe->followRouter(*m_router);
         }
-        // libmpv is loaded once the window is on screen, so the first lesson finds it ready
-        // without the window waiting for it.
-        QObject::connect(
-            m_window, &QQuickWindow::frameSwapped, m_window, [] { MpvLibrary::loadInBackground(); },
-            Qt::SingleShotConnection);
     }
     restoreSession(m_container->session());
     return true;

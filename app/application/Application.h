@@ -44,6 +44,7 @@ public:
     // The core services of the run; none on an unsupported computer.
     [[nodiscard]] AppContainer *container() const { return m_container.get(); }
     [[nodiscard]] AppRouter *router() const { return m_router.get(); }
+    [[nodiscard]] AppServices *services() const { return m_services.get(); }
 
     // The platform's initial route: the value of `--location PATH` in the arguments, else "/".
     static QString initialRoute(const QStringList &arguments);

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Window
 import Tarnik.App
 import Tarnik.Ui
@@ -58,13 +57,20 @@ ApplicationWindow {
                 }
             }
             Loader {
-                anchors.fill: parent
-                active: root.router.inShell
-                sourceComponent: StudentShell {
-                    router: root.router
-                    services: root.services
-                    host: root
+                id: shellLoader
+                // The shell and its pages are compiled when the student first reaches them, so
+                // the login page does not wait for them.
+                readonly property bool wanted: root.router.inShell
+                function follow() {
+                    if (wanted && !item)
+                        setSource(Qt.resolvedUrl("../shell/StudentShell.qml"),
+                                  { "router": root.router, "services": root.services, "host": root })
+                    else if (!wanted)
+                        source = ""
                 }
+                anchors.fill: parent
+                onWantedChanged: follow()
+                Component.onCompleted: follow()
             }
             Loader {
                 anchors.fill: parent
@@ -76,18 +82,16 @@ ApplicationWindow {
         }
     }
 
-    FileDialog {
+    Loader {
         id: fileDialog
-        title: "انتخاب تصویر"
-        nameFilters: ["تصویر (*.bmp *.gif *.jpeg *.jpg *.png)"]
-        onAccepted: root.services.filePicker.accept(selectedFile)
-        onRejected: root.services.filePicker.cancel()
     }
     Connections {
         target: root.services.filePicker
         function onOpenRequested(startFolder) {
-            fileDialog.currentFolder = startFolder
-            fileDialog.open()
+            if (!fileDialog.item)
+                fileDialog.setSource(Qt.resolvedUrl("ImageFileDialog.qml"), { "picker": root.services.filePicker })
+            fileDialog.item.currentFolder = startFolder
+            fileDialog.item.open()
         }
     }
 }

@@ -24,6 +24,7 @@ struct Loaded {
     QString version;
 };
 
+std::atomic_bool g_requested{false};
 std::atomic_bool g_loaded{false};
 
 // Where libmpv is looked for: beside the program first (the bundle ships it), then the system.
@@ -118,6 +119,7 @@ Loaded load()
 
 const Loaded &loadedOnce()
 {
+    g_requested = true;
     static const Loaded loaded = load();
     return loaded;
 }
@@ -135,8 +137,7 @@ const MpvFunctions &MpvLibrary::functions()
 
 void MpvLibrary::loadInBackground()
 {
-    static std::atomic_bool started{false};
-    if (started.exchange(true)) {
+    if (g_requested.exchange(true)) {
         return;
     }
     // The program's folder is computed once and cached; do that here, not on the worker.
@@ -144,6 +145,11 @@ void MpvLibrary::loadInBackground()
         (void)QCoreApplication::applicationDirPath();
     }
     QThreadPool::globalInstance()->start([] { (void)loadedOnce(); });
+}
+
+bool MpvLibrary::loadRequested()
+{
+    return g_requested;
 }
 
 bool MpvLibrary::isLoaded()

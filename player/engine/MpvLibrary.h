@@ -43,6 +43,8 @@ public:
     static const MpvFunctions &functions();
     // Loads libmpv on a worker thread, so that the first lesson finds it ready. Idempotent.
     static void loadInBackground();
+    // Whether loading libmpv has been asked for, in the background or by a first call.
+    [[nodiscard]] static bool loadRequested();
     // Whether libmpv has been loaded into the process.
     [[nodiscard]] static bool isLoaded();
     // The client API version of the loaded libmpv ("2.0"); empty while it is not loaded.

@@ -1,9 +1,13 @@
+#include "MpvLibrary.h"
 #include "PlaybackShutdown.h"
+#include "application/AppServices.h"
 #include "application/Application.h"
+#include "services/DialogFilePicker.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoroSignal>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
@@ -36,6 +40,12 @@ void saveScreenshot(QQuickWindow &window, const QString &name)
         QTest::qWait(200);
         window.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
+}
+
+bool libmpvMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libmpv");
 }
 
 QStringList visibleTexts(QQuickItem *item)
@@ -145,6 +155,8 @@ TEST(ApplicationStartup, TheFileDialogOfSettingsSpeaksPersian)
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
 
+    // The settings page asks for a picture; the window makes its dialog on that first request.
+    QCoro::Task<std::optional<PickedFile>> pick = application.services()->filePicker()->pickImageFile(QString());
     QObject *dialog = nullptr;
     for (QObject *child : window->findChildren<QObject *>()) {
         if (QByteArray(child->metaObject()->className()).contains("FileDialog")
@@ -165,7 +177,9 @@ TEST(ApplicationStartup, TheFileDialogOfSettingsSpeaksPersian)
         << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("انصراف")));
     saveScreenshot(*window, QStringLiteral("startup-file-dialog"));
-    QMetaObject::invokeMethod(dialog, "close");
+    // Cancelled, the settings page's request ends with no file.
+    QMetaObject::invokeMethod(dialog, "reject");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pick.isReady(); }, 5000));
 }
 
 // Closing the window ends the event loop, but only once the open lesson has ended its session.
@@ -202,4 +216,30 @@ TEST(ApplicationStartup, ClosingTheLastWindowEndsTheProgramAfterThePlayersShutdo
     EXPECT_TRUE(openWhileShuttingDown);
     EXPECT_TRUE(shutdownEnded);
     EXPECT_TRUE(window.isNull() || !window->isVisible());
+}
+
+// libmpv and its tree of codec libraries cost every run tens of MiB: a student who only signs in
+// and browses never has them loaded; a course page, the only way to the player, loads them in
+// the background so that the first lesson finds them ready.
+TEST(ApplicationStartup, LoadsTheVideoEngineOnlyOnceACoursePageOpens)
+{
+    if (MpvLibrary::loadRequested()) {
+        GTEST_SKIP() << "an earlier test in this process asked for libmpv";
+    }
+    Application application(guiApp(), [] { return true; });
+    ASSERT_TRUE(application.start());
+    QQuickWindow *window = application.window();
+    ASSERT_NE(window, nullptr);
+    int frames = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&frames] { ++frames; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 2; }, 10000)) << "the window drew no frames";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(MpvLibrary::loadRequested());
+    EXPECT_FALSE(libmpvMapped());
+
+    QObject page;
+    ASSERT_NE(application.services()->newCourseDetailViewModel(&page, 1), nullptr);
+    EXPECT_TRUE(MpvLibrary::loadRequested());
+    EXPECT_TRUE(QTest::qWaitFor([] { return MpvLibrary::isLoaded(); }, 20000));
+    EXPECT_TRUE(libmpvMapped());
 }

@@ -1,0 +1,47 @@
+# Shell helpers of the benchmark scripts in tests/bench. Source it; the caller keeps an array
+# `pids` of the processes it started and kills them on exit.
+
+# 160 s of 1920x1080 H.264 in MPEG-TS (four plays of 40 s, with running timestamps), encoded once
+# per build folder; prints its path. Both the client and plain mpv play this file.
+bench_full_hd_lesson() { # BUILD_DIR
+  local media_dir="$1/bench-media"
+  local once="$media_dir/lesson-1080p-40s.ts" long="$media_dir/lesson-1080p-160s.ts"
+  mkdir -p "$media_dir"
+  if [[ ! -s "$once" ]]; then
+    echo "encoding 40 s of 1080p test media (once per build directory)..." >&2
+    ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30 \
+      -f lavfi -i sine=frequency=440:sample_rate=44100 -t 40 \
+      -vf "drawtext=text='%{pts\:hms}':x=(w-tw)/2:y=h-th-40:fontsize=72:fontcolor=white:box=1:boxcolor=black@0.65" \
+      -c:v libx264 -preset ultrafast -g 60 -b:v 6M -pix_fmt yuv420p -c:a aac -b:a 128k -f mpegts "$once.part"
+    mv "$once.part" "$once"
+  fi
+  if [[ ! -s "$long" ]]; then
+    ffmpeg -hide_banner -loglevel error -y -stream_loop 3 -i "$once" -c copy -f mpegts "$long.part"
+    mv "$long.part" "$long"
+  fi
+  echo "$long"
+}
+
+# Uses the X display in BENCH_DISPLAY when the caller shares one, else starts a virtual one
+# (1600x1000, as the window scripts use) and exports DISPLAY.
+bench_display() {
+  if [[ -n "${BENCH_DISPLAY:-}" ]]; then
+    export DISPLAY="$BENCH_DISPLAY"
+  else
+    local display=":$((150 + RANDOM % 200))"
+    Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 1
+    export DISPLAY="$display"
+  fi
+  export QT_QPA_PLATFORM=xcb
+}
+
+# A field of /proc/PID/status in KiB (VmRSS, VmHWM); empty when the process is gone.
+bench_status_kib() { # PID FIELD
+  awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status" 2>/dev/null || true
+}
+
+bench_mib() { # KIB
+  awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'
+}
