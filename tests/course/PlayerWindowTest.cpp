@@ -38,9 +38,8 @@ ApplicationWindow {
 
 } // namespace
 
-void PlayerWindowTest::SetUp()
+PlayerParts headlessPlayerParts(const QSslConfiguration &ssl)
 {
-    PageWindowTest::SetUp();
     PlayerParts parts;
     parts.engine = [] {
         MpvEngineOptions options;
@@ -48,8 +47,14 @@ void PlayerWindowTest::SetUp()
         options.audioOutput = QStringLiteral("null");
         return std::make_unique<MpvEngine>(options);
     };
-    parts.proxy.ssl = clientOptions().ssl;
-    services->setPlayerParts(parts);
+    parts.proxy.ssl = ssl;
+    return parts;
+}
+
+void PlayerWindowTest::SetUp()
+{
+    PageWindowTest::SetUp();
+    services->setPlayerParts(headlessPlayerParts(clientOptions().ssl));
 }
 
 void PlayerWindowTest::TearDown()

@@ -2,9 +2,11 @@
 
 #include "PageWindowTest.h"
 #include "PlayerPageInputs.h"
+#include "application/AppServices.h"
 #include "records/Course.h"
 
 #include <QObject>
+#include <QSslConfiguration>
 
 #include <functional>
 #include <memory>
@@ -15,6 +17,10 @@ class SecurePlayerPageModel;
 }
 
 namespace lms::test {
+
+// The application's player parts, but the engine decodes without a picture or sound and the
+// proxy trusts the test server's certificate authority (`ssl`).
+PlayerParts headlessPlayerParts(const QSslConfiguration &ssl);
 
 // The player page as the course page pushes it, in a real window over the real embedded server,
 // stream proxy and libmpv (decoding without a picture or sound).

@@ -4,7 +4,7 @@
 #include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
 #include "EngineError.h"
-#include "MpvEngine.h"
+#include "PlayerWindowTest.h"
 #include "SecurePlayerPageModel.h"
 #include "api/ApiException.h"
 #include "application/AppServices.h"
@@ -63,17 +63,7 @@ protected:
         signIn();
         router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
         services = std::make_unique<AppServices>(*container, *router);
-        // The window's parts, but the engine decodes without a view and the proxy trusts this
-        // server's certificate authority.
-        PlayerParts parts;
-        parts.engine = [] {
-            MpvEngineOptions options;
-            options.videoOutput = QStringLiteral("null");
-            options.audioOutput = QStringLiteral("null");
-            return std::make_unique<MpvEngine>(options);
-        };
-        parts.proxy.ssl = clientOptions().ssl;
-        services->setPlayerParts(parts);
+        services->setPlayerParts(test::headlessPlayerParts(clientOptions().ssl));
     }
     void TearDown() override
     {
