@@ -46,3 +46,12 @@ if(LMS_USE_LLD AND NOT APPLE AND NOT WIN32)
     add_link_options(-fuse-ld=lld)
   endif()
 endif()
+
+# qmlcachegen writes its C++ in an order that follows where its data landed in memory, so with
+# address randomisation every build makes new sources and misses the compiler cache; run the
+# build's own tools with a fixed layout (and Qt's hash seed fixed) so the same QML gives the same C++.
+find_program(LMS_SETARCH setarch)
+if(LMS_SETARCH AND CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+  set_property(GLOBAL PROPERTY RULE_LAUNCH_CUSTOM
+    "${CMAKE_COMMAND} -E env QT_HASH_SEED=0 ${LMS_SETARCH} ${CMAKE_HOST_SYSTEM_PROCESSOR} --addr-no-randomize")
+endif()
