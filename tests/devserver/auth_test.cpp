@@ -158,11 +158,12 @@ TEST_F(DevServerAuth, NewNumberSignsUpWithNameAndValidNationalId)
 
 TEST(DevServerTokens, ExpiredAccessTokenIsRenewedAndTheOldCredentialsDie)
 {
-    DevServerProcess server({QStringLiteral("--access-ttl"), QStringLiteral("1")});
+    // Three seconds leave the renewed token alive for the request after it, even on a loaded machine.
+    DevServerProcess server({QStringLiteral("--access-ttl"), QStringLiteral("3")});
     ASSERT_TRUE(server.started()) << server.startError().toStdString();
     TestClient client(server);
     ASSERT_TRUE(client.signIn(QStringLiteral("09120000000")));
-    // Wait for the one-second lifetime to run out.
+    // Wait for the lifetime to run out.
     Reply me;
     for (int i = 0; i < 40; ++i) {
         me = client.send("GET", QStringLiteral("/api/auth/me"));

@@ -14,7 +14,8 @@ class SessionEndToEnd : public test::ClientAgainstServer { };
 
 class ShortTokens : public test::ClientAgainstServer {
 protected:
-    QStringList serverArguments() const override { return {QStringLiteral("--access-ttl"), QStringLiteral("1")}; }
+    // Long enough that a renewed token outlives the retry on a loaded machine; the server counts whole seconds.
+    QStringList serverArguments() const override { return {QStringLiteral("--access-ttl"), QStringLiteral("3")}; }
 };
 
 } // namespace
@@ -71,7 +72,7 @@ TEST_F(ShortTokens, ExpiredAccessTokenIsRenewedSilently)
 {
     signIn();
     const auto before = blockingWait(container->tokenStore().readToken());
-    blockingWait(QCoro::sleepFor(std::chrono::milliseconds(2200)));
+    blockingWait(QCoro::sleepFor(std::chrono::milliseconds(3200)));
     EXPECT_EQ(blockingWait(container->repository().me()).phone, QStringLiteral("09120000000"));
     const auto after = blockingWait(container->tokenStore().readToken());
     EXPECT_NE(before, after);
