@@ -200,16 +200,23 @@ QCoro::Task<void> LmsRepository::heartbeat(QString sessionToken, qint64 position
 QCoro::Task<void> LmsRepository::endPlayback(QString sessionToken)
 {
     // A session left open counts against the student until the server expires it, so an end the
-    // server failed to handle (5xx) is asked again; its other answers are final. Lost
-    // connections are already retried below this.
+    // server failed to handle (5xx), or one answered by a page that is not the platform's (a
+    // proxy's or portal's HTML), is asked again; its other answers are final. Lost connections
+    // are already retried below this.
     constexpr int kAttempts = 3;
     constexpr std::chrono::milliseconds kPause{300};
     const QPointer<ApiClient> api(&m_api);
     for (int attempt = 1;; ++attempt) {
         bool serverFailed = false;
         try {
-            co_await send(postWithoutBody(QStringLiteral("/api/playback/%1/end").arg(sessionToken)));
-            co_return;
+            const ApiResponse response
+                = co_await send(postWithoutBody(QStringLiteral("/api/playback/%1/end").arg(sessionToken)));
+            // The platform answers in JSON or not at all; text that is not JSON decodes to a string.
+            if (!response.body.is_string()) {
+                co_return;
+            }
+            qCInfo(lcRepository) << "ending a playback session got an answer that is not the platform's";
+            serverFailed = true;
         } catch (const ApiException &e) {
             qCInfo(lcRepository) << "ending a playback session failed:" << e.what();
             serverFailed = e.status().value_or(0) >= 500;

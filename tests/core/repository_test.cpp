@@ -237,31 +237,35 @@ TEST_F(RepositoryTest, MalformedEnvelopesAndEndingSessions)
 
 TEST_F(RepositoryTest, AnEndTheServerFailedToHandleIsAskedAgainAndOtherAnswersAreFinal)
 {
+    const ScriptedReply ended{200, R"({"ok":true})"};
+    const ScriptedReply serverError{500, R"({"message":"خطای سرور"})"};
+    const ScriptedReply portalPage{200, "<!DOCTYPE html><html><body>Wi-Fi login</body></html>", "text/html"};
     struct Case {
         const char *name;
-        QList<int> statuses;
+        QList<ScriptedReply> replies;
         int expectedSends;
     };
     const Case cases[] = {
-        {"ended at once", {200}, 1},
-        {"a bad gateway, then ended", {502, 200}, 2},
-        {"server errors throughout", {500, 503, 500, 500}, 3},
-        {"an unknown session is not asked again", {404, 200}, 1},
-        {"a refused session is not asked again", {403, 200}, 1},
+        {"ended at once", {ended}, 1},
+        {"ended with no answer body", {{204, ""}}, 1},
+        {"a bad gateway, then ended", {{502, "<html>Bad Gateway</html>", "text/html"}, ended}, 2},
+        {"server errors throughout", {serverError, {503, ""}, serverError, serverError}, 3},
+        {"a page that is not the platform's, then ended", {portalPage, ended}, 2},
+        {"an unknown session is not asked again", {{404, R"({"message":"not found"})"}, ended}, 1},
+        {"a refused session is not asked again", {{403, R"({"message":"forbidden"})"}, ended}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray route = "POST /api/playback/" + QByteArray(c.name).replace(' ', '-') + "/end";
+        QByteArray token = QByteArray(c.name).replace(' ', '-').replace(',', '-').replace('\'', '-');
+        const QByteArray route = "POST /api/playback/" + token + "/end";
         int answered = 0;
         server.handler = [&](const lms::test::RecordedRequest &request) {
             if (request.method + ' ' + request.target != route) {
                 return ScriptedReply{404, R"({"message":"not found"})"};
             }
-            const int status = c.statuses.value(answered++, 200);
-            return ScriptedReply{status, status == 200 ? R"({"ok":true})" : R"({"message":"خطای سرور"})"};
+            return c.replies.value(answered++, ended);
         };
-        const QString token = QString::fromLatin1(route.mid(19, route.size() - 19 - 4));
-        EXPECT_NO_THROW(blockingWait(repo().endPlayback(token)));
+        EXPECT_NO_THROW(blockingWait(repo().endPlayback(QString::fromLatin1(token))));
         EXPECT_EQ(sent(route).size(), c.expectedSends);
     }
 }
