@@ -64,6 +64,11 @@ Item {
         "delete": ["M 5 7 H 19", "M 9.5 7 V 4.5 H 14.5 V 7", "M 6.5 7 L 7.5 20 H 16.5 L 17.5 7 M 10 11 V 16.5 M 14 11 V 16.5", ""]
     })
     readonly property var _paths: _shapes[name] || ["", "", "", ""]
+    // The filled form cuts the inner strokes out of the outline; strokes that lie outside it (a
+    // headset's band, a shop's walls) would vanish into the background, so they keep the colour,
+    // and an open outline (a chart's axes) is not filled at all.
+    readonly property bool _fillsOutline: filled && name !== "insights"
+    readonly property bool _cutsStrokes: _fillsOutline && name !== "support" && name !== "storefront"
 
     Item {
         anchors.fill: parent
@@ -80,13 +85,13 @@ Item {
             ShapePath {
                 strokeColor: root.color
                 strokeWidth: root.strokeWidth
-                fillColor: root.filled ? root.color : "transparent"
+                fillColor: root._fillsOutline ? root.color : "transparent"
                 capStyle: ShapePath.RoundCap
                 joinStyle: ShapePath.RoundJoin
                 PathSvg { path: root._paths[0] }
             }
             ShapePath {
-                strokeColor: root.filled ? root.cutColor : root.color
+                strokeColor: root._cutsStrokes ? root.cutColor : root.color
                 strokeWidth: root.strokeWidth
                 fillColor: "transparent"
                 capStyle: ShapePath.RoundCap
@@ -94,7 +99,7 @@ Item {
                 PathSvg { path: root._paths[1] }
             }
             ShapePath {
-                strokeColor: root.filled ? root.cutColor : root.color
+                strokeColor: root._cutsStrokes ? root.cutColor : root.color
                 strokeWidth: root.strokeWidth
                 fillColor: "transparent"
                 capStyle: ShapePath.RoundCap

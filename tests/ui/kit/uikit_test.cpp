@@ -6,6 +6,7 @@
 #include "kit/ScreenReader.h"
 #include "kit/UiKitText.h"
 #include "records/Course.h"
+#include "routing/StudentNavigation.h"
 #include "storage/MediaCacheStore.h"
 
 #include <gtest/gtest.h>
@@ -535,6 +536,69 @@ TEST_F(UiKit, ProgressBarClampsItsPercent)
     const QPoint halfEnd = item("half")->mapToScene(QPointF(5, 4)).toPoint();
     EXPECT_EQ(shot.pixelColor(halfStart), QColor(0x12, 0x94, 0xF2));
     EXPECT_EQ(shot.pixelColor(halfEnd), QColor(0xEF, 0xF1, 0xF6));
+}
+
+namespace {
+
+// The rectangle covered by pixels that differ from `background`.
+QRect inkBounds(const QImage &image, const QRect &area, const QColor &background)
+{
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - background.red()) + qAbs(pixel.green() - background.green())
+                    + qAbs(pixel.blue() - background.blue())
+                > 60) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+} // namespace
+
+// The selected sidebar entry draws its icon filled; no part of the drawing may vanish into the
+// tile's background (a headset's band once did, leaving two dots).
+TEST_F(UiKit, FilledSidebarIconsKeepTheirWholeDrawing)
+{
+    QByteArray rows;
+    for (const StudentDestination &entry : studentDestinations(false)) {
+        for (const bool filled : {false, true}) {
+            rows += QStringLiteral("LmsIcon { objectName: \"%1-%2\"; name: \"%1\"; size: 48; filled: %2;"
+                                   " color: \"white\"; cutColor: window.tile }\n")
+                        .arg(entry.icon, filled ? QStringLiteral("true") : QStringLiteral("false"))
+                        .toUtf8();
+        }
+    }
+    QQuickWindow *window = load("readonly property color tile: LmsTheme.primary\n"
+                                "Rectangle { anchors.fill: parent; color: window.tile }\n"
+                                "Grid { x: 20; y: 20; columns: 2; spacing: 16\n"
+                                + rows + "}");
+    ASSERT_NE(window, nullptr);
+    const QImage shot = window->grabWindow();
+    const QColor tile = rootProperty("tile").value<QColor>();
+    if (const QString dir = qEnvironmentVariable("LMS_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        EXPECT_TRUE(shot.save(dir + QStringLiteral("/sidebar-icons.png")));
+    }
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    for (const StudentDestination &entry : studentDestinations(false)) {
+        SCOPED_TRACE(entry.icon.toStdString());
+        const auto area = [&](const char *form) {
+            QQuickItem *icon = item((entry.icon + QLatin1Char('-') + QLatin1String(form)).toUtf8().constData());
+            const QRectF scene = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+            return QRect((scene.topLeft() * ratio).toPoint(), (scene.size() * ratio).toSize());
+        };
+        const QRect outline = inkBounds(shot, area("false"), tile).translated(-area("false").topLeft());
+        const QRect filled = inkBounds(shot, area("true"), tile).translated(-area("true").topLeft());
+        ASSERT_FALSE(outline.isEmpty());
+        const int slack = qCeil(2 * ratio);
+        EXPECT_TRUE(filled.adjusted(-slack, -slack, slack, slack).contains(outline))
+            << "outline " << outline.x() << ',' << outline.y() << ' ' << outline.width() << 'x' << outline.height()
+            << ", filled " << filled.x() << ',' << filled.y() << ' ' << filled.width() << 'x' << filled.height();
+    }
 }
 
 namespace {
