@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QFileInfo>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -136,6 +137,19 @@ protected:
             collect(child, name, found);
         }
     }
+    // The texts of the tooltips on screen: the shared one and controls' own.
+    QStringList shownToolTips() const
+    {
+        QList<QObject *> candidates = window->findChildren<QObject *>();
+        candidates += qmlEngine(window.get())->findChildren<QObject *>();
+        QStringList texts;
+        for (QObject *object : std::as_const(candidates)) {
+            if (object->inherits("QQuickToolTip") && object->property("visible").toBool()) {
+                texts << object->property("text").toString();
+            }
+        }
+        return texts;
+    }
     static QAccessibleInterface *accessible(QQuickItem *item) { return QAccessible::queryAccessibleInterface(item); }
     static QString nameOf(QQuickItem *item) { return accessible(item)->text(QAccessible::Name); }
     static void press(QQuickItem *item)
@@ -187,9 +201,14 @@ TEST_F(VoiceControlsWindowTest, RecordButtonRecordsAndHandsOverTheFile)
     QSignalSpy recorded(row, SIGNAL(recorded(QString, int)));
     EXPECT_EQ(nameOf(button), QStringLiteral("ضبط پیام صوتی"));
 
+    // Reached from the keyboard, the button starts to show its tooltip; it is pressed before the
+    // tooltip appears, and the tooltip then says what the button does now.
+    button->forceActiveFocus(Qt::TabFocusReason);
     press(button);
     ASSERT_TRUE(recorder->recording());
     EXPECT_EQ(nameOf(button), QStringLiteral("توقف ضبط"));
+    ASSERT_TRUE(spinUntil([&] { return !shownToolTips().isEmpty(); }, 2s));
+    EXPECT_EQ(shownToolTips(), QStringList{QStringLiteral("توقف ضبط")});
     EXPECT_TRUE(accessible(button)->state().checked);
     ASSERT_TRUE(spinUntil([&] { return visibleTexts(row).contains(QStringLiteral("0:01")); }, 5s))
         << visibleTexts(row).join(QLatin1Char('|')).toStdString();
@@ -200,6 +219,7 @@ TEST_F(VoiceControlsWindowTest, RecordButtonRecordsAndHandsOverTheFile)
     ASSERT_TRUE(spinUntil([&] { return recorded.count() == 1; }, 10s));
     EXPECT_FALSE(recorder->recording());
     EXPECT_EQ(nameOf(button), QStringLiteral("ضبط پیام صوتی"));
+    EXPECT_TRUE(button->property("visualFocus").toBool()) << "the keyboard focus stays where it was";
     const QString path = recorded.at(0).at(0).toString();
     EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     EXPECT_GE(recorded.at(0).at(1).toInt(), 1000);

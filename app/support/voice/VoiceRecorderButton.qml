@@ -32,7 +32,8 @@ RowLayout {
 
         Layout.preferredWidth: 40
         Layout.preferredHeight: 40
-        enabled: root.enabled && !recorder.stopping
+        // Not disabled while the file is finished: that would take the keyboard focus away.
+        enabled: root.enabled
         focusPolicy: Qt.StrongFocus
         hoverEnabled: true
         Accessible.role: Accessible.Button
@@ -43,13 +44,17 @@ RowLayout {
         Accessible.onToggleAction: activate()
         Keys.onReturnPressed: activate()
         Keys.onEnterPressed: activate()
-        ToolTip.visible: hovered || visualFocus
-        ToolTip.text: tip
-        ToolTip.delay: 400
-        onClicked: recorder.toggle()
+        // Its own tooltip: the shared one keeps the text it had when its delay began, and this
+        // one changes between record and stop while it waits.
+        ToolTip {
+            visible: button.hovered || button.visualFocus
+            text: button.tip
+            delay: 400
+        }
+        onClicked: activate()
 
         function activate() {
-            if (enabled)
+            if (enabled && !recorder.stopping)
                 recorder.toggle()
         }
 
@@ -58,7 +63,8 @@ RowLayout {
                 anchors.centerIn: parent
                 size: 26
                 name: recorder.recording ? "stop-circle" : "mic"
-                color: !button.enabled ? LmsTheme.outline : recorder.recording ? "#CF222E" : LmsTheme.primary
+                color: !button.enabled || recorder.stopping ? LmsTheme.outline
+                     : recorder.recording ? "#CF222E" : LmsTheme.primary
             }
         }
         background: Rectangle {
