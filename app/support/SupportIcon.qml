@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Tarnik.App
 import Tarnik.Ui
 
@@ -37,43 +36,13 @@ Item {
         strokeWidth: root.strokeWidth
     }
 
-    Item {
+    SvgPicture {
         anchors.fill: parent
         visible: root._own
-        layer.enabled: true
-        layer.samples: 4
-        layer.smooth: true
-
-        Shape {
-            width: 24
-            height: 24
-            scale: root.size / 24
-            transformOrigin: Item.TopLeft
-
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[0] }
-            }
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[1] }
-            }
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[2] }
-            }
-        }
+        svg: root._own ? IconSvg.compose([
+            { d: root._paths[0], stroke: root.color, width: root.strokeWidth },
+            { d: root._paths[1], stroke: root.color, width: root.strokeWidth },
+            { d: root._paths[2], stroke: root.color, width: root.strokeWidth }
+        ]) : ""
     }
 }

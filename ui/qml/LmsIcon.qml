@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Shapes
+import Tarnik.Ui
+import "IconSvg.js" as IconSvg
 
 // Outline icons drawn on a 24-unit grid, so they stay sharp at any size and need no image files.
 Item {
@@ -70,50 +71,13 @@ Item {
     readonly property bool _fillsOutline: filled && name !== "insights"
     readonly property bool _cutsStrokes: _fillsOutline && name !== "support" && name !== "storefront"
 
-    Item {
+    SvgPicture {
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
-        layer.smooth: true
-
-        Shape {
-            width: 24
-            height: 24
-            scale: root.size / 24
-            transformOrigin: Item.TopLeft
-
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth
-                fillColor: root._fillsOutline ? root.color : "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[0] }
-            }
-            ShapePath {
-                strokeColor: root._cutsStrokes ? root.cutColor : root.color
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[1] }
-            }
-            ShapePath {
-                strokeColor: root._cutsStrokes ? root.cutColor : root.color
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[2] }
-            }
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth * 0.6
-                fillColor: root.color
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[3] }
-            }
-        }
+        svg: IconSvg.compose([
+            { d: root._paths[0], stroke: root.color, width: root.strokeWidth, fill: root._fillsOutline ? root.color : undefined },
+            { d: root._paths[1], stroke: root._cutsStrokes ? root.cutColor : root.color, width: root.strokeWidth },
+            { d: root._paths[2], stroke: root._cutsStrokes ? root.cutColor : root.color, width: root.strokeWidth },
+            { d: root._paths[3], stroke: root.color, width: root.strokeWidth * 0.6, fill: root.color }
+        ])
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Shapes
+import Tarnik.Ui
+import "IconSvg.js" as IconSvg
 
 // A circular busy spinner: an arc turning over a faint track of the same colour.
 Item {
@@ -18,42 +19,21 @@ Item {
     Accessible.role: Accessible.ProgressBar
     Accessible.name: "در حال بارگذاری…"
 
-    Item {
+    SvgPicture {
         id: wheel
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
-
-        Shape {
-            anchors.fill: parent
-            ShapePath {
-                strokeColor: root.trackColor
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                PathAngleArc {
-                    centerX: root.size / 2
-                    centerY: root.size / 2
-                    radiusX: (root.size - root.strokeWidth) / 2
-                    radiusY: radiusX
-                    startAngle: 0
-                    sweepAngle: 360
-                }
-            }
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                PathAngleArc {
-                    centerX: root.size / 2
-                    centerY: root.size / 2
-                    radiusX: (root.size - root.strokeWidth) / 2
-                    radiusY: radiusX
-                    startAngle: -90
-                    sweepAngle: 100
-                }
-            }
-        }
+        readonly property real radius: (root.size - root.strokeWidth) / 2
+        readonly property real centre: root.size / 2
+        // The turning arc: 100 degrees clockwise from the top.
+        readonly property real endX: centre + radius * Math.cos(10 * Math.PI / 180)
+        readonly property real endY: centre + radius * Math.sin(10 * Math.PI / 180)
+        svg: IconSvg.compose([
+            { d: "M " + (centre - radius) + " " + centre + " A " + radius + " " + radius + " 0 1 1 " + (centre + radius) + " " + centre
+                 + " A " + radius + " " + radius + " 0 1 1 " + (centre - radius) + " " + centre,
+              stroke: root.trackColor, width: root.strokeWidth },
+            { d: "M " + centre + " " + (centre - radius) + " A " + radius + " " + radius + " 0 0 1 " + endX + " " + endY,
+              stroke: root.color, width: root.strokeWidth }
+        ], root.size)
 
         RotationAnimator on rotation {
             from: 0

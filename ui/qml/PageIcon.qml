@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Shapes
+import "IconSvg.js" as IconSvg
 import Tarnik.Ui
 
 // The course pages' icons on the kit's 24-unit grid; names the kit already draws go to LmsIcon.
@@ -54,51 +54,14 @@ Item {
         strokeWidth: root.strokeWidth
     }
 
-    Item {
+    SvgPicture {
         anchors.fill: parent
         visible: root._own
-        layer.enabled: true
-        layer.samples: 4
-        layer.smooth: true
-
-        Shape {
-            width: 24
-            height: 24
-            scale: root.size / 24
-            transformOrigin: Item.TopLeft
-
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[0] }
-            }
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[1] }
-            }
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[2] }
-            }
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: root.strokeWidth * 0.6
-                fillColor: root.color
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: root._paths[3] }
-            }
-        }
+        svg: root._own ? IconSvg.compose([
+            { d: root._paths[0], stroke: root.color, width: root.strokeWidth },
+            { d: root._paths[1], stroke: root.color, width: root.strokeWidth },
+            { d: root._paths[2], stroke: root.color, width: root.strokeWidth },
+            { d: root._paths[3], stroke: root.color, width: root.strokeWidth * 0.6, fill: root.color }
+        ]) : ""
     }
 }

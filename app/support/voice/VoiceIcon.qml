@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Tarnik.Ui
 
 // The voice controls' icons on the kit's 24-unit grid: a filled disc with the symbol cut out,
@@ -27,52 +26,14 @@ Item {
     // The discs are filled with the colour and their inner symbol cut in white.
     readonly property bool _disc: name !== "mic"
 
-    Item {
+    SvgPicture {
         anchors.fill: parent
-        layer.enabled: true
-        layer.samples: 4
-        layer.smooth: true
-
-        Shape {
-            id: shape
-            width: 24
-            height: 24
-            scale: root.size / 24
-            transformOrigin: Item.TopLeft
-            readonly property var paths: root._shapes[root.name] || ["", "", "", ""]
-
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: 1.8
-                fillColor: root._disc ? root.color : "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: shape.paths[0] }
-            }
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: 1.8
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: shape.paths[1] }
-            }
-            ShapePath {
-                strokeColor: root.color
-                strokeWidth: 1.8
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: shape.paths[2] }
-            }
-            ShapePath {
-                strokeColor: root._disc ? "white" : root.color
-                strokeWidth: 1
-                fillColor: root._disc ? "white" : root.color
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                PathSvg { path: shape.paths[3] }
-            }
-        }
+        readonly property var paths: root._shapes[root.name] || ["", "", "", ""]
+        svg: IconSvg.compose([
+            { d: paths[0], stroke: root.color, fill: root._disc ? root.color : undefined },
+            { d: paths[1], stroke: root.color },
+            { d: paths[2], stroke: root.color },
+            { d: paths[3], stroke: root._disc ? "white" : root.color, width: 1, fill: root._disc ? "white" : root.color }
+        ])
     }
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QSvgRenderer>
+#include <QtQml/qqmlregistration.h>
+
+namespace lms {
+
+// A vector drawing given as SVG text, painted smooth into the item's own texture. The kit's icons
+// and spinner draw through it: unlike shapes in a multisampled layer it needs no extra render
+// pass or shader, which software OpenGL pays for dearly at start-up.
+class SvgPicture : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString svg READ svg WRITE setSvg NOTIFY svgChanged)
+
+public:
+    explicit SvgPicture(QQuickItem *parent = nullptr);
+
+    [[nodiscard]] QString svg() const { return m_svg; }
+    void setSvg(const QString &svg);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void svgChanged();
+
+private:
+    QString m_svg;
+    QSvgRenderer m_renderer;
+};
+
+} // namespace lms
