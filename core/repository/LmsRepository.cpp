@@ -207,7 +207,7 @@ QCoro::Task<void> LmsRepository::endPlayback(QString sessionToken)
     constexpr std::chrono::milliseconds kPause{300};
     const QPointer<ApiClient> api(&m_api);
     for (int attempt = 1;; ++attempt) {
-        bool serverFailed = false;
+        bool askAgain = false;
         try {
             const ApiResponse response
                 = co_await send(postWithoutBody(QStringLiteral("/api/playback/%1/end").arg(sessionToken)));
@@ -216,16 +216,16 @@ QCoro::Task<void> LmsRepository::endPlayback(QString sessionToken)
                 co_return;
             }
             qCInfo(lcRepository) << "ending a playback session got an answer that is not the platform's";
-            serverFailed = true;
+            askAgain = true;
         } catch (const ApiException &e) {
             qCInfo(lcRepository) << "ending a playback session failed:" << e.what();
-            serverFailed = e.status().value_or(0) >= 500;
+            askAgain = e.status().value_or(0) >= 500;
         } catch (const std::exception &e) {
             qCInfo(lcRepository) << "ending a playback session failed:" << e.what();
         } catch (...) {
             qCInfo(lcRepository) << "ending a playback session failed";
         }
-        if (!serverFailed || attempt == kAttempts) {
+        if (!askAgain || attempt == kAttempts) {
             co_return;
         }
         co_await QCoro::sleepFor(kPause * attempt);

@@ -1,6 +1,7 @@
 #include "SvgPicture.h"
 
 #include <QPainter>
+#include <QSvgRenderer>
 
 namespace lms {
 
@@ -15,18 +16,18 @@ void SvgPicture::setSvg(const QString &svg)
         return;
     }
     m_svg = svg;
-    m_renderer.load(svg.toUtf8());
     update();
     emit svgChanged();
 }
 
 void SvgPicture::paint(QPainter *painter)
 {
-    if (!m_renderer.isValid()) {
+    QSvgRenderer renderer(m_svg.toUtf8());
+    if (!renderer.isValid()) {
         return;
     }
     painter->setRenderHint(QPainter::Antialiasing);
-    m_renderer.render(painter, QRectF(0, 0, width(), height()));
+    renderer.render(painter, QRectF(0, 0, width(), height()));
 }
 
 } // namespace lms

@@ -2,7 +2,6 @@
 
 #include <QQuickPaintedItem>
 #include <QString>
-#include <QSvgRenderer>
 #include <QtQml/qqmlregistration.h>
 
 namespace lms {
@@ -21,6 +20,8 @@ public:
     [[nodiscard]] QString svg() const { return m_svg; }
     void setSvg(const QString &svg);
 
+    // The text is read here, when the item is drawn: a hidden icon is never parsed, and several
+    // changes between two frames (a colour animation) are parsed once.
     void paint(QPainter *painter) override;
 
 signals:
@@ -28,7 +29,6 @@ signals:
 
 private:
     QString m_svg;
-    QSvgRenderer m_renderer;
 };
 
 } // namespace lms

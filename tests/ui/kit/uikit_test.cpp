@@ -586,13 +586,15 @@ TEST_F(UiKit, FilledSidebarIconsKeepTheirWholeDrawing)
     const qreal ratio = window->effectiveDevicePixelRatio();
     for (const StudentDestination &entry : studentDestinations(false)) {
         SCOPED_TRACE(entry.icon.toStdString());
-        const auto area = [&](const char *form) {
+        // The ink of one form, relative to its own icon's corner.
+        const auto ink = [&](const char *form) {
             QQuickItem *icon = item((entry.icon + QLatin1Char('-') + QLatin1String(form)).toUtf8().constData());
             const QRectF scene = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
-            return QRect((scene.topLeft() * ratio).toPoint(), (scene.size() * ratio).toSize());
+            const QRect area((scene.topLeft() * ratio).toPoint(), (scene.size() * ratio).toSize());
+            return inkBounds(shot, area, tile).translated(-area.topLeft());
         };
-        const QRect outline = inkBounds(shot, area("false"), tile).translated(-area("false").topLeft());
-        const QRect filled = inkBounds(shot, area("true"), tile).translated(-area("true").topLeft());
+        const QRect outline = ink("false");
+        const QRect filled = ink("true");
         ASSERT_FALSE(outline.isEmpty());
         const int slack = qCeil(2 * ratio);
         EXPECT_TRUE(filled.adjusted(-slack, -slack, slack, slack).contains(outline))
