@@ -21,7 +21,8 @@ public:
         qint64 bytesUp = 0;
     };
 
-    explicit LinkShaper(quint16 targetPort, Shape shape = {});
+    LinkShaper(quint16 targetPort, Shape shape);
+    explicit LinkShaper(quint16 targetPort) : LinkShaper(targetPort, Shape{0, 0}) { }
     ~LinkShaper();
     LinkShaper(const LinkShaper &) = delete;
     LinkShaper &operator=(const LinkShaper &) = delete;
