@@ -17,8 +17,9 @@ LinkShaper::LinkShaper(quint16 targetPort, Shape shape)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral("python3"),
-                    {scriptPath(), QStringLiteral("--target"), QString::number(targetPort), QStringLiteral("--rate-kbit"),
-                     QString::number(shape.rateKbit), QStringLiteral("--delay-ms"), QString::number(shape.delayMs)});
+                    {scriptPath(), QStringLiteral("--target"), QString::number(targetPort),
+                     QStringLiteral("--rate-kbit"), QString::number(shape.rateKbit), QStringLiteral("--delay-ms"),
+                     QString::number(shape.delayMs)});
     const QByteArray line = command({});
     static const QRegularExpression listening(QStringLiteral("^listening on (\\d+)"));
     const auto match = listening.match(QString::fromUtf8(line));

@@ -13,7 +13,7 @@ class LinkShaper {
 public:
     struct Shape {
         int rateKbit = 0; // each direction, shared by all connections; 0 is unlimited
-        int delayMs = 0;  // one way: a round trip costs twice this
+        int delayMs = 0; // one way: a round trip costs twice this
     };
     struct Stats {
         int connections = 0; // connections the client opened through the link

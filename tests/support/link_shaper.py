@@ -85,6 +85,8 @@ class Link:
         self.connections.add(connection)
         try:
             await connection.run()
+        except (asyncio.CancelledError, ConnectionError, OSError):
+            pass  # the link stopped, or the connection was reset
         finally:
             self.connections.discard(connection)
 
@@ -242,6 +244,9 @@ async def main():
     print("listening on %d" % link.port, flush=True)
     controller = asyncio.ensure_future(control(link))
     await asyncio.wait([controller], timeout=args.lifetime)
+    link.stop_listening()
+    for connection in list(link.connections):
+        connection.reset()
 
 
 if __name__ == "__main__":
