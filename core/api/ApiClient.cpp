@@ -17,17 +17,26 @@ Q_LOGGING_CATEGORY(lcApi, "lms.api")
 
 namespace {
 
-// The one way a request is signed: the default headers, the signature over its method, path and
-// body (with the session's gate secret, or the install secret when `gate` is none), and a
-// connection closed after the answer. An Accept the caller chose is kept.
-void signInto(ApiRequest &request, const QString &path, const std::optional<QString> &gate)
+// Whether a request may ride on a connection kept from an earlier one. A retry and the token
+// renewal go out on a new connection of their own, closed after the answer: a retry must not
+// meet the connection that just failed, and a renewal must not wait behind other requests.
+enum class Connection { reuse, fresh };
+
+// The one way a request is signed: the default headers and the signature over its method, path
+// and body (with the session's gate secret, or the install secret when `gate` is none). An Accept
+// the caller chose is kept.
+void signInto(ApiRequest &request, const QString &path, const std::optional<QString> &gate, Connection connection)
 {
     const std::optional<QByteArray> callerAccept = request.headers.value("accept");
     for (const auto &[name, value] : AppGate::signedHeaders(AppGate::bodyForSign(request.body).bytes,
                                                             QString::fromLatin1(request.method), path, gate)) {
         request.headers.set(name, value);
     }
-    request.headers.set("connection", "close");
+    if (connection == Connection::fresh) {
+        request.headers.set("connection", "close");
+    } else {
+        request.headers.remove("connection");
+    }
     if (callerAccept) {
         request.headers.set("accept", *callerAccept);
     }
@@ -139,7 +148,8 @@ QCoro::Task<bool> ApiClient::refreshAccessTokenInternal()
         // behind the request that needed it.
         ApiRequest renewal = ApiRequest::withJson("POST", QStringLiteral("/api/auth/refresh"),
                                                   Json{{"refresh_token", refreshToken->toStdString()}});
-        signInto(renewal, AppGate::requestPath(HttpTransport::urlFor(m_baseUrl, renewal)), std::nullopt);
+        signInto(renewal, AppGate::requestPath(HttpTransport::urlFor(m_baseUrl, renewal)), std::nullopt,
+                 Connection::fresh);
         const ApiResponse response = co_await m_transport.transmit(m_baseUrl, renewal, TransportLimits::none());
 
         const Json &body = response.body;
@@ -204,7 +214,8 @@ QCoro::Task<ApiRequest> ApiClient::prepareRequest(ApiRequest request)
         token = secrets->accessToken;
     }
     try {
-        signInto(request, path, gate);
+        const bool fresh = request.retryAttempt > 0 || !m_options.keepConnections;
+        signInto(request, path, gate, fresh ? Connection::fresh : Connection::reuse);
     } catch (const StateError &e) {
         throw ApiException(ApiErrorKind::unknown, request, std::nullopt, {ApiUnderlyingError::Type::state, e.message()},
                            e.message());

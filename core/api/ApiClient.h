@@ -24,6 +24,9 @@ struct ApiClientOptions {
     TransportLimits limits;
     // The pauses before the first and second connection-level retry.
     std::chrono::milliseconds retryStep{220};
+    // Requests ride on connections kept from earlier ones; off, each request has a connection of
+    // its own (measurements compare the two).
+    bool keepConnections = true;
 
     // The build settings: LMS_API_BASE_URL, the system trust store plus LMS_EXTRA_CA_FILE.
     static ApiClientOptions fromBuildSettings();

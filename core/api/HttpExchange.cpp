@@ -6,8 +6,9 @@ namespace lms {
 
 namespace {
 
-// Decodes a complete chunked body; none while chunks are still missing.
-std::optional<QByteArray> dechunk(const QByteArray &raw, bool &malformed)
+// Decodes a complete chunked body; none while chunks are still missing. `end` is where the
+// last chunk's size line ends.
+std::optional<QByteArray> dechunk(const QByteArray &raw, bool &malformed, qsizetype &end)
 {
     QByteArray out;
     qsizetype pos = 0;
@@ -25,6 +26,7 @@ std::optional<QByteArray> dechunk(const QByteArray &raw, bool &malformed)
         }
         pos = lineEnd + 2;
         if (size == 0) {
+            end = pos;
             return out;
         }
         if (raw.size() < pos + size + 2) {
@@ -38,38 +40,81 @@ std::optional<QByteArray> dechunk(const QByteArray &raw, bool &malformed)
 } // namespace
 
 HttpExchange::HttpExchange(QSslConfiguration ssl, PeerCheck peerCheck, QObject *parent)
-    : QObject(parent), m_peerCheck(std::move(peerCheck))
+    : QObject(parent), m_ssl(std::move(ssl)), m_peerCheck(std::move(peerCheck))
 {
-    m_socket.setSslConfiguration(ssl);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpExchange::onTimeout);
-    connect(&m_socket, &QSslSocket::connected, this, [this] {
-        if (m_socket.mode() == QSslSocket::UnencryptedMode) {
+}
+
+HttpExchange::~HttpExchange()
+{
+    // The socket goes after the timer; its last signals must not reach a half-destroyed exchange.
+    if (m_socket) {
+        m_socket->disconnect(this);
+    }
+}
+
+void HttpExchange::attach()
+{
+    QSslSocket *socket = m_socket.get();
+    connect(socket, &QSslSocket::connected, this, [this] {
+        if (m_socket->mode() == QSslSocket::UnencryptedMode) {
             onConnectedOrEncrypted();
         }
     });
-    connect(&m_socket, &QSslSocket::encrypted, this, &HttpExchange::onConnectedOrEncrypted);
-    connect(&m_socket, &QSslSocket::bytesWritten, this, &HttpExchange::onBytesWritten);
-    connect(&m_socket, &QSslSocket::readyRead, this, &HttpExchange::onReadyRead);
-    connect(&m_socket, &QSslSocket::disconnected, this, &HttpExchange::onDisconnected);
-    connect(&m_socket, &QSslSocket::errorOccurred, this, &HttpExchange::onError);
+    connect(socket, &QSslSocket::encrypted, this, &HttpExchange::onConnectedOrEncrypted);
+    connect(socket, &QSslSocket::bytesWritten, this, &HttpExchange::onBytesWritten);
+    connect(socket, &QSslSocket::readyRead, this, &HttpExchange::onReadyRead);
+    connect(socket, &QSslSocket::disconnected, this, &HttpExchange::onDisconnected);
+    connect(socket, &QSslSocket::errorOccurred, this, &HttpExchange::onError);
 }
 
-void HttpExchange::start(const QUrl &url, const QByteArray &requestBytes, Limits limits)
+void HttpExchange::start(const QUrl &url, const QByteArray &requestBytes, Limits limits,
+                         std::unique_ptr<QSslSocket> reused, bool keepAlive)
 {
     m_limits = limits;
     m_request = requestBytes;
     m_host = url.host();
+    m_keepAlive = keepAlive;
     const bool secure = url.scheme() == QLatin1String("https");
     const quint16 port = static_cast<quint16>(url.port(secure ? 443 : 80));
+    m_encrypted = secure;
+    if (reused) {
+        m_reused = true;
+        m_socket = std::move(reused);
+        attach();
+        m_phase = Phase::connecting;
+        onConnectedOrEncrypted();
+        return;
+    }
+    m_socket = std::make_unique<QSslSocket>();
+    m_socket->setSslConfiguration(m_ssl);
+    attach();
     m_phase = Phase::connecting;
     restartTimer();
     if (secure) {
-        m_encrypted = true;
-        m_socket.connectToHostEncrypted(m_host, port);
+        m_socket->connectToHostEncrypted(m_host, port);
     } else {
-        m_socket.connectToHost(m_host, port);
+        m_socket->connectToHost(m_host, port);
     }
+}
+
+bool HttpExchange::connectionReusable() const
+{
+    // The answer must have ended by its own framing, with nothing after it, on a connection
+    // both sides mean to keep.
+    const bool framed = m_chunked || m_contentLength.has_value();
+    return m_keepAlive && m_http11 && !m_serverCloses && framed && !m_closed && !m_surplus && m_failure == Failure::none
+        && m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+std::unique_ptr<QSslSocket> HttpExchange::takeConnection()
+{
+    if (m_phase != Phase::done || !connectionReusable()) {
+        return nullptr;
+    }
+    m_socket->disconnect(this);
+    return std::move(m_socket);
 }
 
 void HttpExchange::restartTimer()
@@ -100,8 +145,8 @@ void HttpExchange::onConnectedOrEncrypted()
     if (m_phase != Phase::connecting) {
         return;
     }
-    if (m_encrypted && m_peerCheck) {
-        const QSslCertificate peer = m_socket.peerCertificate();
+    if (m_encrypted && m_peerCheck && !m_reused) {
+        const QSslCertificate peer = m_socket->peerCertificate();
         bool allowed = false;
         try {
             allowed = m_peerCheck(m_host, peer.isNull() ? QByteArray() : peer.toDer());
@@ -115,7 +160,7 @@ void HttpExchange::onConnectedOrEncrypted()
     }
     m_phase = Phase::sending;
     restartTimer();
-    m_socket.write(m_request);
+    m_socket->write(m_request);
 }
 
 void HttpExchange::onBytesWritten()
@@ -123,7 +168,7 @@ void HttpExchange::onBytesWritten()
     if (m_phase != Phase::sending) {
         return;
     }
-    if (m_socket.bytesToWrite() == 0) {
+    if (m_socket->bytesToWrite() == 0) {
         m_phase = Phase::receiving;
     }
     restartTimer();
@@ -143,6 +188,7 @@ bool HttpExchange::parseHead()
         finish(Failure::protocol, QStringLiteral("malformed status line"));
         return false;
     }
+    m_http11 = statusLine.value(0) == "HTTP/1.1";
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -156,6 +202,8 @@ bool HttpExchange::parseHead()
             m_contentLength = value.toLongLong();
         } else if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) {
             m_chunked = value.toLower().contains("chunked");
+        } else if (name.compare("connection", Qt::CaseInsensitive) == 0) {
+            m_serverCloses = value.toLower().contains("close");
         }
     }
     m_buffer.remove(0, end + 4);
@@ -170,13 +218,16 @@ bool HttpExchange::bodyComplete()
 {
     if (m_chunked) {
         bool malformed = false;
-        const auto decoded = dechunk(m_buffer, malformed);
+        qsizetype end = 0;
+        const auto decoded = dechunk(m_buffer, malformed, end);
         if (malformed) {
             finish(Failure::protocol, QStringLiteral("malformed chunked body"));
             return false;
         }
         if (decoded) {
             m_body = *decoded;
+            // Only an empty trailer, already read, leaves the connection clean for the next answer.
+            m_surplus = m_buffer.size() != end + 2 || m_buffer.mid(end) != "\r\n";
             return true;
         }
         return false;
@@ -184,6 +235,7 @@ bool HttpExchange::bodyComplete()
     if (m_contentLength) {
         if (m_buffer.size() >= *m_contentLength) {
             m_body = m_buffer.left(*m_contentLength);
+            m_surplus = m_buffer.size() > *m_contentLength;
             return true;
         }
         return false;
@@ -203,7 +255,7 @@ void HttpExchange::onReadyRead()
     }
     m_phase = Phase::receiving;
     restartTimer();
-    m_buffer.append(m_socket.readAll());
+    m_buffer.append(m_socket->readAll());
     if (!m_headParsed && !parseHead()) {
         return;
     }
@@ -218,7 +270,7 @@ void HttpExchange::onDisconnected()
         return;
     }
     m_closed = true;
-    m_buffer.append(m_socket.readAll());
+    m_buffer.append(m_socket->readAll());
     if (!m_headParsed && !parseHead()) {
         if (m_phase != Phase::done) {
             finish(Failure::socket, QStringLiteral("connection closed before an answer"));
@@ -246,10 +298,10 @@ void HttpExchange::onError(QAbstractSocket::SocketError error)
     }
     if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInvalidUserDataError
         || error == QAbstractSocket::SslInternalError) {
-        finish(Failure::tls, m_socket.errorString());
+        finish(Failure::tls, m_socket->errorString());
         return;
     }
-    finish(Failure::socket, m_socket.errorString());
+    finish(Failure::socket, m_socket->errorString());
 }
 
 void HttpExchange::onTimeout()
@@ -278,7 +330,9 @@ void HttpExchange::finish(Failure failure, const QString &text)
     m_failure = failure;
     m_errorText = text;
     m_timer.stop();
-    m_socket.abort();
+    if (!connectionReusable()) {
+        m_socket->abort();
+    }
     emit done();
 }
 

@@ -11,13 +11,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lms {
 
-// One HTTP/1.1 request on a connection of its own, closed afterwards. Each phase has its own
-// time limit; the TLS peer is checked before a single request byte is written; nothing is
-// ever sent twice behind the caller's back.
+// One HTTP/1.1 request, on a new connection or on one an earlier exchange left open. Each phase
+// has its own time limit; the TLS peer of a new connection is checked before a single request
+// byte is written; nothing is ever sent twice behind the caller's back: a reused connection that
+// fails fails the exchange.
 class HttpExchange : public QObject {
     Q_OBJECT
 
@@ -35,8 +37,16 @@ public:
     using PeerCheck = std::function<bool(const QString &host, const QByteArray &der)>;
 
     HttpExchange(QSslConfiguration ssl, PeerCheck peerCheck, QObject *parent = nullptr);
+    ~HttpExchange() override;
 
-    void start(const QUrl &url, const QByteArray &requestBytes, Limits limits);
+    // `reused` is an open connection to the same origin whose peer was checked when it was made;
+    // without it a new connection is opened. `keepAlive` false closes the connection afterwards.
+    void start(const QUrl &url, const QByteArray &requestBytes, Limits limits,
+               std::unique_ptr<QSslSocket> reused = nullptr, bool keepAlive = false);
+    // After a complete answer that leaves the connection fit for another request: the connection.
+    // Otherwise null, and the connection is closed with the exchange.
+    std::unique_ptr<QSslSocket> takeConnection();
+    [[nodiscard]] bool reusedConnection() const { return m_reused; }
 
     [[nodiscard]] bool finished() const { return m_phase == Phase::done; }
     [[nodiscard]] Failure failure() const { return m_failure; }
@@ -58,9 +68,12 @@ private:
     void restartTimer();
     bool parseHead();
     bool bodyComplete();
+    [[nodiscard]] bool connectionReusable() const;
+    void attach();
     void finish(Failure failure = Failure::none, const QString &text = {});
 
-    QSslSocket m_socket;
+    QSslConfiguration m_ssl;
+    std::unique_ptr<QSslSocket> m_socket;
     QTimer m_timer;
     PeerCheck m_peerCheck;
     Limits m_limits;
@@ -69,6 +82,10 @@ private:
     QString m_errorText;
     QString m_host;
     bool m_encrypted = false;
+    bool m_reused = false;
+    bool m_keepAlive = false;
+    bool m_http11 = false;
+    bool m_serverCloses = false;
     QByteArray m_request;
     qint64 m_written = 0;
 
@@ -79,6 +96,7 @@ private:
     QByteArray m_body;
     std::optional<qint64> m_contentLength;
     bool m_chunked = false;
+    bool m_surplus = false; // bytes after the answer: the connection's framing is lost
     bool m_closed = false;
 };
 

@@ -88,7 +88,16 @@ Json decodeBody(const QByteArray &bytes)
 
 } // namespace
 
-HttpTransport::HttpTransport(QSslConfiguration ssl, QObject *parent) : QObject(parent), m_ssl(std::move(ssl)) { }
+HttpTransport::HttpTransport(QSslConfiguration ssl, QObject *parent)
+    : QObject(parent), m_ssl(std::move(ssl)), m_pool(this)
+{
+}
+
+bool HttpTransport::closesConnection(const ApiRequest &request)
+{
+    const std::optional<QByteArray> connection = request.headers.value("connection");
+    return connection && connection->toLower().contains("close");
+}
 
 QUrl HttpTransport::urlFor(const QUrl &baseUrl, const ApiRequest &request)
 {
@@ -195,12 +204,17 @@ QCoro::Task<ApiResponse> HttpTransport::transmit(QUrl baseUrl, ApiRequest reques
 {
     const QUrl url = urlFor(baseUrl, request);
     const QByteArray wire = encode(url, request);
+    const bool keepAlive = !closesConnection(request);
+    const QString origin = url.scheme() + QLatin1Char(':') + url.host() + QLatin1Char(':')
+        + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
     HttpExchange exchange(
         m_ssl, [](const QString &host, const QByteArray &der) { return ApiPins::allowsConnection(host, der); });
-    exchange.start(url, wire, {limits.connect, limits.send, limits.receive});
+    exchange.start(url, wire, {limits.connect, limits.send, limits.receive}, keepAlive ? m_pool.take(origin) : nullptr,
+                   keepAlive);
     if (!exchange.finished()) {
         co_await qCoro(&exchange, &HttpExchange::done);
     }
+    m_pool.park(origin, exchange.takeConnection());
 
     if (exchange.failure() != HttpExchange::Failure::none) {
         // The English description stays with the underlying error, for the retry rules and logs.

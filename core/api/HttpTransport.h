@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiRequest.h"
+#include "api/HttpConnectionPool.h"
 #include "api/HttpExchange.h"
 
 #include <QCoroTask>
@@ -25,10 +26,12 @@ struct TransportLimits {
     }
 };
 
-// Sends one request over HTTPS on a connection of its own and turns every outcome into an
-// ApiResponse (2xx) or an ApiException with its kind. The API host's certificate pin is
-// checked once TLS is established, before any request byte is sent. Redirects are not
-// followed: a redirected request would carry the bearer token and signature elsewhere.
+// Sends one request over HTTPS and turns every outcome into an ApiResponse (2xx) or an
+// ApiException with its kind. Connections are kept for the next request to the same origin,
+// except for a request that says "Connection: close", which gets a new connection of its own
+// that is closed afterwards. The API host's certificate pin is checked once TLS is established
+// on a new connection, before any request byte is sent. Redirects are not followed: a
+// redirected request would carry the bearer token and signature elsewhere.
 class HttpTransport : public QObject {
     Q_OBJECT
 
@@ -49,9 +52,13 @@ public:
     static QString exchangeSentence(HttpExchange::Failure failure);
 
     [[nodiscard]] const QSslConfiguration &sslConfiguration() const { return m_ssl; }
+    [[nodiscard]] HttpConnectionPool &connections() { return m_pool; }
+    // Whether the request asks for its connection to be closed after the answer.
+    static bool closesConnection(const ApiRequest &request);
 
 private:
     QSslConfiguration m_ssl;
+    HttpConnectionPool m_pool;
 };
 
 } // namespace lms

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <stdexcept>
 #include <utility>
@@ -161,6 +162,8 @@ void TlsTestServer::write(QSslSocket *socket, const ScriptedReply &reply)
     socket->write(out);
     if (!reply.keepAlive) {
         socket->disconnectFromHost();
+    } else if (reply.closeAfterMs >= 0) {
+        QTimer::singleShot(reply.closeAfterMs, socket, [socket] { socket->disconnectFromHost(); });
     }
 }
 

@@ -53,6 +53,9 @@ struct ScriptedReply {
     qsizetype stallAfter = -1;
     // Keep the connection open for the client's next request instead of closing it.
     bool keepAlive = false;
+    // With keepAlive: close the connection anyway this many milliseconds after the answer, without
+    // saying so, as a server that ends idle connections does.
+    int closeAfterMs = -1;
 };
 
 // An HTTPS/1.1 server on 127.0.0.1 with a system-chosen port, answering each request with
