@@ -97,6 +97,13 @@ void ApiClient::applyBaseUrl()
     ApiPins::setPinnedHost(m_baseUrl.host());
 }
 
+void ApiClient::preconnect(int count)
+{
+    if (m_options.keepConnections) {
+        m_transport.preconnect(m_baseUrl, count, m_options.limits.connect);
+    }
+}
+
 QCoro::Task<std::optional<QString>> ApiClient::readAccessToken()
 {
     co_return co_await m_tokens.readToken();

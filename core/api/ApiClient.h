@@ -48,6 +48,8 @@ public:
 
     void applyBaseUrl();
     [[nodiscard]] QUrl baseUrl() const { return m_baseUrl; }
+    // Opens connections ahead of `count` requests that are about to run side by side.
+    void preconnect(int count);
 
     QCoro::Task<bool> ensureHotSession();
     QCoro::Task<void> lockHotSession();

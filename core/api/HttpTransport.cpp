@@ -6,6 +6,8 @@
 #include "pinning/ApiPins.h"
 
 #include <QCoroSignal>
+#include <QSslCertificate>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace lms {
@@ -91,6 +93,55 @@ Json decodeBody(const QByteArray &bytes)
 HttpTransport::HttpTransport(QSslConfiguration ssl, QObject *parent)
     : QObject(parent), m_ssl(std::move(ssl)), m_pool(this)
 {
+}
+
+QString HttpTransport::originOf(const QUrl &url)
+{
+    return url.scheme() + QLatin1Char(':') + url.host() + QLatin1Char(':')
+        + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+void HttpTransport::preconnect(const QUrl &baseUrl, int count, std::chrono::milliseconds connectLimit)
+{
+    if (baseUrl.scheme() != QLatin1String("https")) {
+        return;
+    }
+    const QString origin = originOf(baseUrl);
+    const QString host = baseUrl.host();
+    for (int i = 0; i < count; ++i) {
+        auto *socket = new QSslSocket(this);
+        socket->setSslConfiguration(m_ssl);
+        if (connectLimit.count() > 0) {
+            QTimer::singleShot(connectLimit, socket, [socket] {
+                if (!socket->isEncrypted()) {
+                    socket->abort();
+                    socket->deleteLater();
+                }
+            });
+        }
+        connect(socket, &QSslSocket::encrypted, this, [this, socket, origin, host] {
+            socket->disconnect(this);
+            const QSslCertificate peer = socket->peerCertificate();
+            bool allowed = false;
+            try {
+                allowed = ApiPins::allowsConnection(host, peer.isNull() ? QByteArray() : peer.toDer());
+            } catch (...) {
+                allowed = false;
+            }
+            if (!allowed) {
+                socket->abort();
+                socket->deleteLater();
+                return;
+            }
+            m_pool.park(origin, std::unique_ptr<QSslSocket>(socket));
+        });
+        connect(socket, &QSslSocket::errorOccurred, this, [this, socket] {
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+        });
+        socket->connectToHostEncrypted(host, static_cast<quint16>(baseUrl.port(443)));
+    }
 }
 
 bool HttpTransport::closesConnection(const ApiRequest &request)
@@ -205,8 +256,7 @@ QCoro::Task<ApiResponse> HttpTransport::transmit(QUrl baseUrl, ApiRequest reques
     const QUrl url = urlFor(baseUrl, request);
     const QByteArray wire = encode(url, request);
     const bool keepAlive = !closesConnection(request);
-    const QString origin = url.scheme() + QLatin1Char(':') + url.host() + QLatin1Char(':')
-        + QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    const QString origin = originOf(url);
     HttpExchange exchange(
         m_ssl, [](const QString &host, const QByteArray &der) { return ApiPins::allowsConnection(host, der); });
     exchange.start(url, wire, {limits.connect, limits.send, limits.receive}, keepAlive ? m_pool.take(origin) : nullptr,

@@ -53,8 +53,14 @@ public:
 
     [[nodiscard]] const QSslConfiguration &sslConfiguration() const { return m_ssl; }
     [[nodiscard]] HttpConnectionPool &connections() { return m_pool; }
+    // Opens `count` connections to the base URL's origin ahead of requests that will run side by
+    // side, so that they do not each wait for a TCP and a TLS handshake. Each is pinned like any
+    // other and kept in the pool when its handshake succeeds; failures are dropped silently.
+    void preconnect(const QUrl &baseUrl, int count, std::chrono::milliseconds connectLimit);
     // Whether the request asks for its connection to be closed after the answer.
     static bool closesConnection(const ApiRequest &request);
+    // The key of the pool: scheme, host and port.
+    static QString originOf(const QUrl &url);
 
 private:
     QSslConfiguration m_ssl;

@@ -18,6 +18,9 @@ Q_LOGGING_CATEGORY(lcSession, "lms.session")
 
 namespace {
 
+// The catalogue, my courses and the unread-ticket count.
+constexpr int kListsAfterRestore = 3;
+
 SessionState withError(const QString &error)
 {
     SessionState s;
@@ -80,6 +83,9 @@ QCoro::Task<void> SessionNotifier::restore()
             co_return;
         }
         const std::optional<QString> token = co_await tokens.readToken();
+        // The shell asks for its lists together once the account is back: their connections are
+        // made while the account is fetched, not one round trip after it.
+        api.preconnect(kListsAfterRestore - 1);
         const UserAccount user = co_await m_container.repository().me();
         SessionState restored;
         restored.user = user;
