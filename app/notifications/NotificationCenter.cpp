@@ -132,8 +132,12 @@ void NotificationCenter::send(QList<Notice> notices)
     if (notices.isEmpty()) {
         return;
     }
-    // Under the idle lock they all read the same content-free sentence: one says it.
     if (screen().locked) {
+        const QDateTime now = m_parts.clock();
+        if (m_lockedNoticeAt.isValid() && m_lockedNoticeAt.secsTo(now) < kLockedNoticeGap.count()) {
+            return;
+        }
+        m_lockedNoticeAt = now;
         notices = {notices.constFirst()};
     }
     for (const Notice &notice : std::as_const(notices)) {

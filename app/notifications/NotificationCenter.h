@@ -48,6 +48,9 @@ public:
         std::chrono::milliseconds tickInterval = std::chrono::seconds(30);
     };
 
+    // Under the idle lock every notice reads the same: one a minute at most says it.
+    static constexpr std::chrono::seconds kLockedNoticeGap{60};
+
     explicit NotificationCenter(Parts parts, QObject *parent = nullptr);
 
     // Looks at meetings and due dates now.
@@ -67,6 +70,8 @@ private:
     qint64 m_lastUnread = -1;
     bool m_ticketsFetching = false;
     bool m_ticketsAgain = false;
+    // When the last content-free notice went out under the idle lock.
+    QDateTime m_lockedNoticeAt;
 };
 
 } // namespace lms

@@ -385,6 +385,9 @@ TEST_F(NotificationsEndToEnd, UnderTheIdleLockOnlyAContentFreeSentenceIsSent)
     unread->watch();
     ASSERT_TRUE(spinUntil([&] { return unread->count() == 1; }));
     spinFor(500ms);
+    EXPECT_EQ(service->received.size(), 1);
+    // A minute later support answers a new ticket.
+    clockShift = 61;
     blockingWait(container->repository().createTicket(
         QStringLiteral("تغییر شماره موبایل"), QStringLiteral("شمارهٔ تازه‌ام را ثبت کنید.")));
     ASSERT_TRUE(spinUntil([&] { return service->received.size() == 2; }, 15s));
