@@ -31,7 +31,7 @@ ColumnLayout {
     Label {
         Layout.fillWidth: true
         Layout.bottomMargin: 4
-        text: "وقتی پنجرهٔ برنامه جلوی چشمتان نیست، این‌ها را با اعلان سیستم خبر می‌دهیم."
+        text: "این‌ها را با اعلان سیستم خبر می‌دهیم، مگر وقتی همان صفحه جلوی چشمتان است."
         wrapMode: Text.Wrap
         font: LmsTheme.bodySmall
         color: LmsTheme.secondaryText
