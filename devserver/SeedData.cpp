@@ -324,4 +324,38 @@ void seedDatabase(ServerContext &context)
     });
 }
 
+void seedReminderFixtures(ServerContext &context)
+{
+    Database &db = *context.db;
+    const qint64 now = nowSeconds();
+    const qint64 day = 86400;
+    const qint64 demo
+        = db.scalar(QStringLiteral("SELECT id FROM users WHERE phone = ?"), {QString::fromLatin1(kDemoPhone)})
+              .toLongLong();
+    db.transaction([&] {
+        db.insert(QStringLiteral("INSERT INTO meetings (course_id, title, description, meeting_url, starts_at, "
+                                 "ends_at) VALUES (1, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("مرور تمرین‌های پایتون"),
+                   QStringLiteral("جلسهٔ آنلاین مرور تمرین‌ها."),
+                   QStringLiteral("https://meet.example.com/tarnik-review"), now + 600, now + 600 + 3600});
+        db.exec(QStringLiteral("UPDATE installments SET due_at = ? WHERE sequence = 2 AND purchase_id = "
+                               "(SELECT id FROM purchases WHERE user_id = ? AND course_id = 2)"),
+                {now + 2 * day, demo});
+        const qint64 purchase = db.insert(
+            QStringLiteral("INSERT INTO purchases (user_id, course_id, status, source, original_amount_toman, "
+                           "discount_toman, amount_toman, plan_months, created_at) "
+                           "VALUES (?, 3, 'partial', 'gateway', 1800000, 0, 1800000, 3, ?)"),
+            {demo, now - 31 * day});
+        db.insert(QStringLiteral("INSERT INTO installments (purchase_id, sequence, amount_toman, status, due_at, "
+                                 "paid_at, ref_id) VALUES (?, 1, 600000, 'paid', ?, ?, 'REF70031')"),
+                  {purchase, now - 31 * day, now - 31 * day});
+        db.insert(QStringLiteral("INSERT INTO installments (purchase_id, sequence, amount_toman, status, due_at) "
+                                 "VALUES (?, 2, 600000, 'pending', ?)"),
+                  {purchase, now - day});
+        db.insert(QStringLiteral("INSERT INTO installments (purchase_id, sequence, amount_toman, status, due_at) "
+                                 "VALUES (?, 3, 600000, 'pending', ?)"),
+                  {purchase, now + 29 * day});
+    });
+}
+
 } // namespace lms::dev

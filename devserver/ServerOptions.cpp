@@ -89,8 +89,15 @@ ParsedOptions parseOptions(const QStringList &arguments)
         QStringLiteral("fault-delay"),
         QStringLiteral("Seconds of silence before a slow answer's first byte (default 20)."), QStringLiteral("seconds"),
         QStringLiteral("20"));
+    const QCommandLineOption staffReply(
+        QStringLiteral("staff-reply-delay"),
+        QStringLiteral("Tests only: support answers each student message after this many seconds (off by default)."),
+        QStringLiteral("seconds"));
+    const QCommandLineOption reminderFixtures(
+        QStringLiteral("reminder-fixtures"),
+        QStringLiteral("Tests only: seed a meeting 10 minutes away, an instalment due in 2 days and an overdue one."));
     parser.addOptions({port, bind, dataDir, cert, key, secret, otp, ttl, review, mediaCache, prepareMedia, faults,
-                       faultRate, faultDelay});
+                       faultRate, faultDelay, staffReply, reminderFixtures});
     if (!parser.parse(arguments)) {
         return {std::nullopt, parser.errorText()};
     }
@@ -148,6 +155,13 @@ ParsedOptions parseOptions(const QStringList &arguments)
     if (!ok || options.reviewDelaySeconds < 0) {
         return {std::nullopt, QStringLiteral("--review-delay must be 0 or more seconds")};
     }
+    if (parser.isSet(staffReply)) {
+        options.staffReplyDelaySeconds = parser.value(staffReply).toInt(&ok);
+        if (!ok || options.staffReplyDelaySeconds < 0 || options.staffReplyDelaySeconds > 3600) {
+            return {std::nullopt, QStringLiteral("--staff-reply-delay must be 0 to 3600 seconds")};
+        }
+    }
+    options.reminderFixtures = parser.isSet(reminderFixtures);
     options.mediaCacheDir = parser.value(mediaCache);
     if (parser.isSet(faults)) {
         FaultOptions chosen;

@@ -24,6 +24,10 @@ struct ServerOptions {
     QString otp = QStringLiteral("12345");
     int accessTtlSeconds = 900;
     int reviewDelaySeconds = 20;
+    // Tests only: support answers every message of a student this many seconds later (off when
+    // negative), and the demo student gets a meeting and instalments that reminders fire on.
+    int staffReplyDelaySeconds = -1;
+    bool reminderFixtures = false;
     QString mediaCacheDir; // prebuilt lesson media copied into the data dir when present
     QString fontDir; // Vazirmatn for generated covers and PDFs
     std::optional<FaultOptions> faults;

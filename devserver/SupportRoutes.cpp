@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QTimer>
+
+#include <chrono>
 
 namespace lms::dev {
 
@@ -138,6 +141,26 @@ Row ticketOf(Database &db, qint64 ticketId, qint64 userId)
     return *row;
 }
 
+// Tests only (--staff-reply-delay): support answers a student's message after the delay, and
+// the ticket becomes answered and unread, as a real agent's reply would leave it.
+void scheduleStaffReply(ServerContext &context, qint64 ticketId)
+{
+    const int delay = context.options.staffReplyDelaySeconds;
+    if (delay < 0) {
+        return;
+    }
+    Database *db = context.db;
+    QTimer::singleShot(std::chrono::seconds(delay), [db, ticketId] {
+        const qint64 now = nowSeconds();
+        db->insert(QStringLiteral("INSERT INTO ticket_messages (ticket_id, is_staff, staff_name, body, created_at) "
+                                  "VALUES (?, 1, ?, ?, ?)"),
+                   {ticketId, QStringLiteral("پشتیبانی ترنیک"),
+                    QStringLiteral("پیامتان رسید؛ همکاران ما در حال بررسی آن هستند."), now});
+        db->exec(QStringLiteral("UPDATE tickets SET status = 'answered', is_unread = 1, updated_at = ? WHERE id = ?"),
+                 {now, ticketId});
+    });
+}
+
 } // namespace
 
 void registerSupportRoutes(Router &router, ServerContext &context)
@@ -202,6 +225,7 @@ void registerSupportRoutes(Router &router, ServerContext &context)
         db.insert(
             QStringLiteral("INSERT INTO ticket_messages (ticket_id, user_id, body, created_at) VALUES (?, ?, ?, ?)"),
             {id, request.userId, body, now});
+        scheduleStaffReply(context, id);
         return Response::data(ticketJson(db, ticketOf(db, id, request.userId), true), 201);
     });
 
@@ -216,6 +240,7 @@ void registerSupportRoutes(Router &router, ServerContext &context)
             {request.ids[0], request.userId, body, now});
         db.exec(QStringLiteral("UPDATE tickets SET status = 'open', updated_at = ? WHERE id = ?"),
                 {now, request.ids[0]});
+        scheduleStaffReply(context, request.ids[0]);
         return Response::data(ticketJson(db, ticketOf(db, request.ids[0], request.userId), true));
     });
 

@@ -90,6 +90,9 @@ int main(int argc, char **argv)
         database.createSchema();
         if (database.isEmpty()) {
             seedDatabase(context);
+            if (context.options.reminderFixtures) {
+                seedReminderFixtures(context);
+            }
         }
 
         server = new PlatformServer(context, &app);

@@ -12,6 +12,7 @@
 #include "login/LoginViewModel.h"
 #include "meetings/MeetingsViewModel.h"
 #include "navigation/AppRouter.h"
+#include "notifications/NotificationSettings.h"
 #include "payments/PaymentsViewModel.h"
 #include "pdf/CoursePdfSectionViewModel.h"
 #include "pdf/CoursePdfViewerViewModel.h"
@@ -54,6 +55,7 @@ AppServices::AppServices(AppContainer &container, AppRouter &router, QObject *pa
     : QObject(parent), m_container(container), m_router(router), m_shellState(std::make_unique<ShellState>()),
       m_unreadTickets(std::make_unique<UnreadTicketsPoller>(
           [&repository = container.repository()] { return repository.studentUnreadTicketCount(); })),
+      m_notificationSettings(std::make_unique<NotificationSettings>()),
       m_filePicker(std::make_unique<DialogFilePicker>()), m_keepAwake(std::make_unique<SystemDisplayKeepAwake>()),
       m_resources(new PageResources(container.repository(), this))
 {
@@ -80,7 +82,8 @@ StudentShellModel *AppServices::newShellModel(QObject *shell)
 
 SettingsViewModel *AppServices::newSettingsViewModel(QObject *page)
 {
-    return new SettingsViewModel(m_container.session(), m_container.repository(), *m_filePicker, &m_router, page);
+    return new SettingsViewModel(m_container.session(), m_container.repository(), *m_filePicker, &m_router,
+                                 m_notificationSettings.get(), page);
 }
 
 StatsViewModel *AppServices::newStatsViewModel(QObject *page)

@@ -34,6 +34,7 @@ class AppRouter;
 class DialogFilePicker;
 class ForensicMarksState;
 class LoginViewModel;
+class NotificationSettings;
 class PageResources;
 class SecurePlayerPageModel;
 class SettingsViewModel;
@@ -79,6 +80,7 @@ public:
     [[nodiscard]] ShellState *shellState() const { return m_shellState.get(); }
     [[nodiscard]] DialogFilePicker *filePicker() const { return m_filePicker.get(); }
     [[nodiscard]] UnreadTicketsPoller &unreadTickets() const { return *m_unreadTickets; }
+    [[nodiscard]] NotificationSettings &notificationSettings() const { return *m_notificationSettings; }
 
     Q_INVOKABLE lms::LoginViewModel *newLoginViewModel(QObject *page);
     Q_INVOKABLE lms::CatalogViewModel *newCatalogViewModel(QObject *page);
@@ -119,6 +121,7 @@ private:
     AppRouter &m_router;
     std::unique_ptr<ShellState> m_shellState;
     std::unique_ptr<UnreadTicketsPoller> m_unreadTickets;
+    std::unique_ptr<NotificationSettings> m_notificationSettings;
     std::unique_ptr<DialogFilePicker> m_filePicker;
     std::unique_ptr<SystemDisplayKeepAwake> m_keepAwake;
     PageResources *m_resources;

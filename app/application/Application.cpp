@@ -9,9 +9,15 @@
 #include "application/WindowSetup.h"
 #include "diagnostics/WindowProbe.h"
 #include "navigation/AppRouter.h"
+#include "navigation/RaiseAndGo.h"
+#include "notifications/DesktopNotifier.h"
+#include "notifications/NotificationCenter.h"
+#include "repository/LmsRepository.h"
+#include "resources/PageResources.h"
 #include "services/ImageUploadOptimizer.h"
 #include "session/AppContainer.h"
 #include "session/SessionNotifier.h"
+#include "shell/UnreadTicketsPoller.h"
 #include "startup/HostPlatform.h"
 
 #include <QCommandLineParser>
@@ -148,6 +154,7 @@ bool Application::start()
         m_closeGuard = std::make_unique<QuickWindowCloseGuard>(*m_window);
         m_playbackGate = std::make_unique<DesktopPlaybackGate>(*m_closeGuard);
         m_idleGuard = std::make_unique<IdleGuardWiring>(*m_window, m_container->session());
+        startNotifications();
         m_probe = WindowProbe::fromEnvironment(*m_window);
         if (m_probe) {
             m_probe->followRouter(*m_router);
@@ -155,6 +162,23 @@ bool Application::start()
     }
     restoreSession(m_container->session());
     return true;
+}
+
+void Application::startNotifications()
+{
+    m_notifier = DesktopNotifier::forThisPlatform(m_window);
+    m_notifications = std::make_unique<NotificationCenter>(NotificationCenter::Parts{
+        m_container->repository(),
+        m_container->session(),
+        *m_router,
+        m_services->unreadTickets(),
+        m_services->pageResources().agenda(),
+        m_services->notificationSettings(),
+        *m_notifier,
+        [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+        [guard = &m_idleGuard->guard()] { return guard->locked(); },
+        [this](const QString &location) { raiseAndGo(m_window, *m_router, location); },
+    });
 }
 
 void Application::showUnsupportedPlatform()

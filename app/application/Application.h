@@ -17,8 +17,10 @@ namespace lms {
 class AppContainer;
 class AppRouter;
 class AppServices;
+class DesktopNotifier;
 class DesktopPlaybackGate;
 class IdleGuardWiring;
+class NotificationCenter;
 class WindowProbe;
 class QuickWindowCloseGuard;
 
@@ -59,6 +61,7 @@ private:
     void loadFonts();
     void showUnsupportedPlatform();
     void showMainWindow();
+    void startNotifications();
 
     QGuiApplication &m_app;
     std::function<bool()> m_gate;
@@ -66,6 +69,8 @@ private:
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<IdleGuardWiring> m_idleGuard;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<QuickWindowCloseGuard> m_closeGuard;
     std::unique_ptr<DesktopPlaybackGate> m_playbackGate;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

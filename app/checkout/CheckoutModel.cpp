@@ -7,6 +7,7 @@
 #include "formats/TomanFormat.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
+#include "resources/StudentAgenda.h"
 #include "services/WebAddressOpener.h"
 
 #include <QCoroTimer>
@@ -290,6 +291,10 @@ QCoro::Task<bool> CheckoutModel::pollPayment(qint64 purchaseId)
         const QString status = co_await m_repository.paymentStatus(purchaseId);
         if (!self) {
             co_return false;
+        }
+        // The student is most likely still in the browser: the verdict may become a notification.
+        if (m_resources && m_page.course()) {
+            m_resources->agenda().offerPaymentStatus({purchaseId, m_page.courseId(), m_page.course()->title, status});
         }
         if (status == QLatin1String("paid") || status == QLatin1String("partial")) {
             co_return true;

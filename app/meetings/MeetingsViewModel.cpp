@@ -4,6 +4,7 @@
 #include "formats/JalaliFormat.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
+#include "resources/StudentAgenda.h"
 #include "services/WebAddressOpener.h"
 
 #include <QLoggingCategory>
@@ -102,8 +103,10 @@ void MeetingsViewModel::reload()
 
 QCoro::Task<void> MeetingsViewModel::reloadTask()
 {
-    co_await m_load.fetch(*this, m_repository.studentMeetings(),
-                          [this](QList<MeetingEvent> meetings) { m_model.show(std::move(meetings)); });
+    co_await m_load.fetch(*this, m_repository.studentMeetings(), [this](QList<MeetingEvent> meetings) {
+        m_resources.agenda().offerMeetings(meetings);
+        m_model.show(std::move(meetings));
+    });
 }
 
 void MeetingsViewModel::join(int row)

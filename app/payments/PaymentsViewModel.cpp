@@ -5,6 +5,7 @@
 #include "payments/PaymentTexts.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
+#include "resources/StudentAgenda.h"
 #include "services/WebAddressOpener.h"
 #include "session/AppContainer.h"
 
@@ -322,6 +323,9 @@ QCoro::Task<void> PaymentsViewModel::reloadList()
             m_loadError.reset();
             m_hasList = true;
             m_model.show(list);
+            if (m_resources) {
+                m_resources->agenda().offerPurchases(list);
+            }
         }
     }
     emit changed();
@@ -440,6 +444,10 @@ QCoro::Task<bool> PaymentsViewModel::pollInstallmentPaid(qint64 purchaseId, qint
             const QList<PurchaseRecord> purchases = co_await repository.myPurchases();
             if (!self) {
                 co_return false;
+            }
+            // The verdict reaches the reminders too, while the student is still in the browser.
+            if (m_resources) {
+                m_resources->agenda().offerPurchases(purchases);
             }
             for (const PurchaseRecord &purchase : purchases) {
                 if (purchase.id != purchaseId) {

@@ -2,6 +2,7 @@
 
 #include "repository/LmsRepository.h"
 #include "resources/CourseListResource.h"
+#include "resources/StudentAgenda.h"
 #include "services/WebAddressOpener.h"
 
 namespace lms {
@@ -10,6 +11,7 @@ PageResources::PageResources(LmsRepository &repository, QObject *parent)
     : QObject(parent), m_catalog(new CourseListResource([&repository] { return repository.catalogCached(); }, this)),
       m_myCourses(new CourseListResource([&repository] { return repository.myCoursesCached(); }, this,
                                          [&repository] { return repository.peekMyCoursesCache(); })),
+      m_agenda(new StudentAgenda(repository, StudentAgenda::kRefreshInterval, this)),
       m_webOpener(std::make_unique<DesktopWebAddressOpener>())
 {
 }

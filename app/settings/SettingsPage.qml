@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Tarnik.App
 import Tarnik.Ui
 
-// The student's profile: picture, display name, mobile number, and the ways to payments and out.
+// The student's profile: picture, display name, mobile number, the notification switches, and
+// the ways to payments and out.
 Item {
     id: page
 
@@ -125,6 +126,13 @@ Item {
                 text: "ذخیره نام"
                 loading: page.model.busy
                 callback: function() { page.model.saveName() }
+            }
+            Loader {
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                active: page.model.notifications !== null
+                visible: active
+                sourceComponent: NotificationSwitches { settings: page.model.notifications }
             }
             OutlinedAction {
                 Layout.topMargin: 12

@@ -20,8 +20,9 @@ const QString kPickFailed = QStringLiteral("نتوانستیم انتخاب تص
 } // namespace
 
 SettingsViewModel::SettingsViewModel(SessionNotifier &session, LmsRepository &repository, DesktopFilePicker &picker,
-                                     AppRouter *router, QObject *parent)
-    : QObject(parent), m_session(&session), m_repository(repository), m_picker(picker), m_router(router)
+                                     AppRouter *router, NotificationSettings *notifications, QObject *parent)
+    : QObject(parent), m_session(&session), m_repository(repository), m_picker(picker), m_router(router),
+      m_notifications(notifications)
 {
     takeNameFromSession();
     connect(&session, &SessionNotifier::stateChanged, this, [this] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppExport.h"
+#include "notifications/NotificationSettings.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -13,10 +14,11 @@ namespace lms {
 class AppRouter;
 class DesktopFilePicker;
 class LmsRepository;
+class NotificationSettings;
 class SessionNotifier;
 
-// The settings page: the display name, the profile picture, the mobile number and the
-// shortcuts to payments and sign-out.
+// The settings page: the display name, the profile picture, the mobile number, the switches of
+// the desktop notifications and the shortcuts to payments and sign-out.
 class LMS_APP_EXPORT SettingsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,10 +30,12 @@ class LMS_APP_EXPORT SettingsViewModel : public QObject {
     Q_PROPERTY(QString phone READ phone NOTIFY userChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Null where the run keeps no notification settings (the page then leaves its section out).
+    Q_PROPERTY(lms::NotificationSettings *notifications READ notifications CONSTANT)
 
 public:
     SettingsViewModel(SessionNotifier &session, LmsRepository &repository, DesktopFilePicker &picker, AppRouter *router,
-                      QObject *parent = nullptr);
+                      NotificationSettings *notifications = nullptr, QObject *parent = nullptr);
 
     [[nodiscard]] QString name() const { return m_name; }
     void setName(const QString &name);
@@ -41,6 +45,7 @@ public:
     [[nodiscard]] QString phone() const;
     [[nodiscard]] QString errorText() const { return m_errorText; }
     [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] NotificationSettings *notifications() const { return m_notifications; }
 
     // Started from the page without waiting; tests wait on the tasks.
     Q_INVOKABLE void saveName();
@@ -66,6 +71,7 @@ private:
     LmsRepository &m_repository;
     DesktopFilePicker &m_picker;
     QPointer<AppRouter> m_router;
+    QPointer<NotificationSettings> m_notifications;
     QString m_name;
     QString m_sessionName;
     QString m_errorText;

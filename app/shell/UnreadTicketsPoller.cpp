@@ -50,13 +50,21 @@ QCoro::Task<void> UnreadTicketsPoller::runFetch(quint64 generation)
 {
     QPointer<UnreadTicketsPoller> self(this);
     qint64 count = 0;
+    bool answered = false;
     try {
         count = co_await m_fetch();
+        answered = true;
     } catch (const std::exception &e) {
         qCInfo(lcUnread) << "unread ticket count failed:" << e.what();
         count = 0;
     }
     if (!self || generation != self->m_generation) {
+        co_return;
+    }
+    if (answered) {
+        emit self->answered(count);
+    }
+    if (!self) {
         co_return;
     }
     if (count != m_count) {

@@ -34,6 +34,8 @@ public:
 
 signals:
     void countChanged(qint64 count);
+    // Every count the server answered, changed or not; a failed fetch is not an answer.
+    void answered(qint64 count);
 
 private:
     void fetchNow();
