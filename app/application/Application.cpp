@@ -6,9 +6,12 @@
 #include "api/ApiClient.h"
 #include "application/AppServices.h"
 #include "application/IdleGuardWiring.h"
+#include "application/WindowActivation.h"
 #include "application/WindowSetup.h"
+#include "diagnostics/LogRedaction.h"
 #include "diagnostics/WindowProbe.h"
 #include "navigation/AppRouter.h"
+#include "routing/ExternalLocation.h"
 #include "services/ImageUploadOptimizer.h"
 #include "session/AppContainer.h"
 #include "session/SessionNotifier.h"
@@ -16,6 +19,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileOpenEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -87,6 +91,8 @@ void Application::installPersianLocale()
 
 void Application::prepareProcess()
 {
+    // First, so that nothing logged from here on (Qt's own messages too) carries a secret.
+    LogRedaction::install();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
@@ -152,9 +158,27 @@ bool Application::start()
         if (m_probe) {
             m_probe->followRouter(*m_router);
         }
+        m_activation = std::make_unique<WindowActivation>(*m_window, *m_router);
+        // A link the program was started with, once the window can show a refusal.
+        if (const auto link = ExternalLocations::linkIn(QCoreApplication::arguments())) {
+            m_activation->open(*link);
+        }
+        m_app.installEventFilter(this);
     }
     restoreSession(m_container->session());
     return true;
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FileOpen && m_activation) {
+        const QUrl url = static_cast<QFileOpenEvent *>(event)->url();
+        if (!url.isLocalFile()) {
+            m_activation->bringForwardFor({QCoreApplication::applicationFilePath(), url.toString(QUrl::FullyEncoded)});
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Application::showUnsupportedPlatform()
