@@ -159,9 +159,11 @@ bool Application::start()
             m_probe->followRouter(*m_router);
         }
         m_activation = std::make_unique<WindowActivation>(*m_window, *m_router);
-        // A link the program was started with, once the window can show a refusal.
+        // A link the program was started with, once the window is shown (queued after the show
+        // above), so that a refusal's sentence is seen.
         if (const auto link = ExternalLocations::linkIn(QCoreApplication::arguments())) {
-            m_activation->open(*link);
+            QTimer::singleShot(0, m_activation.get(),
+                               [activation = m_activation.get(), asked = *link] { activation->open(asked); });
         }
         m_app.installEventFilter(this);
     }
