@@ -6,6 +6,16 @@ set(LMS_API_BASE_URL "" CACHE STRING "HTTPS origin of the platform API")
 set(LMS_CLIENT_SECRET "" CACHE STRING "Install secret: 64 lowercase hexadecimal characters")
 set(LMS_CERT_PIN "" CACHE STRING "SHA-256 of the API certificate's SubjectPublicKeyInfo, 64 lowercase hex")
 set(LMS_BUNDLE_ID "com.tarnik.lms" CACHE STRING "Reverse-domain application identifier")
+# Links into the program use a URL scheme made from the bundle identifier: its first label
+# dropped, dots turned into hyphens (com.tarnik.lms gives tarnik-lms). core/routing/ExternalLocation
+# derives the same at run time.
+string(TOLOWER "${LMS_BUNDLE_ID}" _lms_scheme)
+string(FIND "${_lms_scheme}" "." _lms_dot)
+if(_lms_dot GREATER -1)
+  math(EXPR _lms_dot "${_lms_dot} + 1")
+  string(SUBSTRING "${_lms_scheme}" ${_lms_dot} -1 _lms_scheme)
+endif()
+string(REPLACE "." "-" LMS_URL_SCHEME "${_lms_scheme}")
 set(LMS_EXTRA_CA_FILE "" CACHE FILEPATH "Development only: a CA certificate added to the trust store")
 option(LMS_ALLOW_ANY_DESKTOP "Let the start-up gate admit the OS the program is built for (development, the Linux package)" OFF)
 set(LMS_DEV_SERVER_PORT "8443" CACHE STRING "Port of the embedded platform server in development builds")

@@ -6,9 +6,14 @@
 include(GNUInstallDirs)
 
 set(LMS_PACKAGE_NAME "tarnik-lms")
+# Every package file names these two settings; give the real ones when building a package to ship
+# (scripts/package passes LMS_PACKAGE_MAINTAINER and LMS_PACKAGE_HOMEPAGE from its environment).
 set(LMS_PACKAGE_MAINTAINER "Tarnik LMS developers <lms@tarnik.example>"
   CACHE STRING "Maintainer named in the packages: Name <address>")
 set(LMS_PACKAGE_HOMEPAGE "https://tarnik.example/" CACHE STRING "Home page named in the packages")
+if(LMS_PACKAGE_MAINTAINER MATCHES "\\.example>$" OR LMS_PACKAGE_HOMEPAGE MATCHES "\\.example/")
+  message(STATUS "Packages name the placeholder maintainer or home page: set LMS_PACKAGE_MAINTAINER and LMS_PACKAGE_HOMEPAGE")
+endif()
 
 set(CPACK_PACKAGE_NAME "${LMS_PACKAGE_NAME}")
 set(CPACK_PACKAGE_VENDOR "Tarnik")
@@ -46,6 +51,15 @@ elseif(WIN32)
   # The program sits at the top of the installation folder (libmpv beside it), not in bin/:
   # the Start menu entry of CPACK_PACKAGE_EXECUTABLES points there.
   set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
+  # Links of the program's scheme start the installed program, or reach the running one (it
+  # takes them as its argument). SHCTX: the machine's classes when installed for all users.
+  set(lms_url_key "Software\\\\Classes\\\\${LMS_URL_SCHEME}")
+  string(JOIN "\n" CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+    "WriteRegStr SHCTX '${lms_url_key}' '' 'URL:Tarnik LMS'"
+    "WriteRegStr SHCTX '${lms_url_key}' 'URL Protocol' ''"
+    "WriteRegStr SHCTX '${lms_url_key}\\\\DefaultIcon' '' '$INSTDIR\\\\Tarnik_LMS.exe,0'"
+    "WriteRegStr SHCTX '${lms_url_key}\\\\shell\\\\open\\\\command' '' '\"$INSTDIR\\\\Tarnik_LMS.exe\" \"%1\"'")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "DeleteRegKey SHCTX '${lms_url_key}'")
   if(LMS_ICON_ICO)
     set(CPACK_NSIS_MUI_ICON "${LMS_ICON_ICO}")
     set(CPACK_NSIS_MUI_UNIICON "${LMS_ICON_ICO}")

@@ -2,8 +2,9 @@
 # the App library and libmpv-2.dll in one folder (player/engine/MpvLibrary opens libmpv from beside
 # the program), deploys Qt into it (windeployqt: libraries, QML modules, plug-ins), adds Qt's
 # Persian translations and makes the NSIS installer with CPack.
-# Needs Visual Studio's C++ tools, Qt 6.4+ with qcoro (vcpkg or the Qt installer), libmpv-2.dll
-# (on PATH or under CMAKE_PREFIX_PATH), ImageMagick, librsvg's rsvg-convert, NSIS, CMake and Ninja.
+# Needs Visual Studio's C++ tools, Qt 6.4+ with qcoro and qtkeychain (vcpkg or the Qt installer;
+# qt6keychain.dll on PATH), libmpv-2.dll (on PATH or under CMAKE_PREFIX_PATH), ImageMagick,
+# librsvg's rsvg-convert, NSIS, CMake and Ninja.
 # Usage: scripts/package-windows.ps1 [-CMakeArgs @('-DLMS_API_BASE_URL=https://...', ...)]
 param([string[]]$CMakeArgs = @())
 $ErrorActionPreference = 'Stop'
@@ -27,6 +28,11 @@ Copy-Item (Join-Path $build 'app/App.dll') $deploy
 $mpv = Join-Path $build 'host/libmpv-2.dll'
 if (-not (Test-Path $mpv)) { throw "libmpv-2.dll was not copied beside the program: put it on PATH and configure again" }
 Copy-Item $mpv $deploy
+# The keychain library (QtKeychain) that holds the vault key; windeployqt brings only Qt's own.
+$keychain = $env:PATH -split ';' | Where-Object { $_ } | ForEach-Object { Join-Path $_ 'qt6keychain.dll' } |
+    Where-Object { Test-Path $_ } | Select-Object -First 1
+if (-not $keychain) { throw "qt6keychain.dll is not on PATH" }
+Copy-Item $keychain $deploy
 
 $qtBin = Split-Path -Parent (Get-Command qtpaths).Source
 Invoke-Checked (Join-Path $qtBin 'windeployqt.exe') @('--release', '--no-translations', '--qmldir', 'app', '--qmldir', 'ui',

@@ -6,14 +6,16 @@
 #include "api/ApiClient.h"
 #include "application/AppServices.h"
 #include "application/IdleGuardWiring.h"
+#include "application/WindowActivation.h"
 #include "application/WindowSetup.h"
+#include "diagnostics/LogRedaction.h"
 #include "diagnostics/WindowProbe.h"
 #include "navigation/AppRouter.h"
-#include "navigation/RaiseAndGo.h"
 #include "notifications/DesktopNotifier.h"
 #include "notifications/NotificationCenter.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
+#include "routing/ExternalLocation.h"
 #include "services/ImageUploadOptimizer.h"
 #include "session/AppContainer.h"
 #include "session/SessionNotifier.h"
@@ -22,6 +24,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileOpenEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -93,6 +96,8 @@ void Application::installPersianLocale()
 
 void Application::prepareProcess()
 {
+    // First, so that nothing logged from here on (Qt's own messages too) carries a secret.
+    LogRedaction::install();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
 
@@ -159,6 +164,14 @@ bool Application::start()
         if (m_probe) {
             m_probe->followRouter(*m_router);
         }
+        m_activation = std::make_unique<WindowActivation>(*m_window, *m_router);
+        // A link the program was started with, once the window is shown (queued after the show
+        // above), so that a refusal's sentence is seen.
+        if (const auto link = ExternalLocations::linkIn(QCoreApplication::arguments())) {
+            QTimer::singleShot(0, m_activation.get(),
+                               [activation = m_activation.get(), asked = *link] { activation->open(asked); });
+        }
+        m_app.installEventFilter(this);
     }
     restoreSession(m_container->session());
     return true;
@@ -177,8 +190,24 @@ void Application::startNotifications()
         *m_notifier,
         [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
         [guard = &m_idleGuard->guard()] { return guard->locked(); },
-        [this](const QString &location) { raiseAndGo(m_window, *m_router, location); },
+        [this](const QString &location) {
+            if (m_activation) {
+                m_activation->bringForward(location);
+            }
+        },
     });
+}
+
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FileOpen && m_activation) {
+        const QUrl url = static_cast<QFileOpenEvent *>(event)->url();
+        if (!url.isLocalFile()) {
+            m_activation->bringForwardFor({QCoreApplication::applicationFilePath(), url.toString(QUrl::FullyEncoded)});
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Application::showUnsupportedPlatform()

@@ -23,6 +23,7 @@ class IdleGuardWiring;
 class NotificationCenter;
 class WindowProbe;
 class QuickWindowCloseGuard;
+class WindowActivation;
 
 // The application library's entry point. The host creates the application object, hands
 // it here and runs the event loop; everything the student sees starts from start().
@@ -30,8 +31,8 @@ class LMS_APP_EXPORT Application : public QObject {
     Q_OBJECT
 
 public:
-    // Process-wide settings that must precede the application object (the video item
-    // draws through OpenGL).
+    // Process-wide settings that must precede the application object: the log's masking of
+    // secrets, and OpenGL for the video item.
     static void prepareProcess();
 
     // `gate` decides whether this computer is supported; SupportedDesktop::isAllowed by default.
@@ -47,6 +48,9 @@ public:
     [[nodiscard]] AppContainer *container() const { return m_container.get(); }
     [[nodiscard]] AppRouter *router() const { return m_router.get(); }
     [[nodiscard]] AppServices *services() const { return m_services.get(); }
+    // Brings the window forward on a location (later starts, links, notifications); none on
+    // an unsupported computer.
+    [[nodiscard]] WindowActivation *activation() const { return m_activation.get(); }
 
     // The platform's initial route: the value of `--location PATH` in the arguments, else "/".
     static QString initialRoute(const QStringList &arguments);
@@ -55,6 +59,10 @@ public:
     static constexpr int kWindowHeight = 800;
     static constexpr int kMinimumWidth = 960;
     static constexpr int kMinimumHeight = 640;
+
+protected:
+    // Links the system hands over as events (macOS opens URLs with QEvent::FileOpen).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void installPersianLocale();
@@ -76,6 +84,7 @@ private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<WindowProbe> m_probe;
+    std::unique_ptr<WindowActivation> m_activation;
 };
 
 } // namespace lms

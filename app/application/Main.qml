@@ -82,6 +82,17 @@ ApplicationWindow {
         }
     }
 
+    // Sentences about requests from outside the window, such as a link to no page of the program.
+    LmsSnackBar {
+        id: notice
+    }
+    Connections {
+        target: root.router
+        function onNoticeRequested(message) {
+            notice.show(message)
+        }
+    }
+
     Loader {
         id: fileDialog
     }

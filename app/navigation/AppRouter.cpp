@@ -10,7 +10,11 @@ AppRouter::AppRouter(SessionNotifier &session, const QString &platformRoute, QOb
     : QObject(parent), m_session(&session)
 {
     connect(&session, &SessionNotifier::stateChanged, this, [this] {
-        if (!m_startLocation.isEmpty() && m_session && m_session->state().signedIn()) {
+        const bool signedIn = m_session && m_session->state().signedIn();
+        if (signedIn && !m_requestedLocation.isEmpty()) {
+            m_startLocation.clear();
+            settle(std::exchange(m_requestedLocation, QString()));
+        } else if (signedIn && !m_startLocation.isEmpty()) {
             settle(std::exchange(m_startLocation, QString()));
         } else {
             settle(m_location);
@@ -28,6 +32,16 @@ AppRouter::AppRouter(SessionNotifier &session, const QString &platformRoute, QOb
 void AppRouter::go(const QString &location)
 {
     settle(location);
+}
+
+void AppRouter::open(const QString &location)
+{
+    if (m_session && m_session->state().signedIn()) {
+        m_requestedLocation.clear();
+        settle(location);
+    } else {
+        m_requestedLocation = location;
+    }
 }
 
 void AppRouter::settle(const QString &wanted)

@@ -71,9 +71,15 @@ public:
 
     // Replaces the current location, after the redirect rules.
     Q_INVOKABLE void go(const QString &location);
+    // A location asked from outside the window (a link, a later start): opened now when the
+    // student is signed in, else once the restore or the login page signs him in.
+    void open(const QString &location);
+    // One sentence for the student about a request from outside (a refused link).
+    void tell(const QString &message) { emit noticeRequested(message); }
 
 signals:
     void locationChanged();
+    void noticeRequested(const QString &message);
 
 private:
     void settle(const QString &wanted);
@@ -81,6 +87,8 @@ private:
     QPointer<SessionNotifier> m_session;
     // The start location the login page stood in for; opened if the start-up restore signs in.
     QString m_startLocation;
+    // A location asked from outside while nobody was signed in; kept until someone is.
+    QString m_requestedLocation;
     QString m_location;
     RouteMatch m_match;
 };

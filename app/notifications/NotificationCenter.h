@@ -41,7 +41,7 @@ public:
         std::function<bool()> windowActive;
         // Whether the idle lock holds.
         std::function<bool()> locked;
-        // Raises the window on a location (see raiseAndGo).
+        // Raises the window on a location (the application's WindowActivation).
         std::function<void(const QString &)> open;
         NotificationPolicy::Clock clock = &QDateTime::currentDateTime;
         // How often meetings and due dates are looked at again; no request is made for it.

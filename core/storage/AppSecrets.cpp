@@ -5,6 +5,7 @@
 #include "lms/BuildConfig.h"
 #include "paths/AppPaths.h"
 #include "storage/AtomicWrite.h"
+#include "storage/VaultKeychain.h"
 
 #include <QCoroProcess>
 #include <QDeadlineTimer>
@@ -13,13 +14,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace lms {
 
+Q_LOGGING_CATEGORY(lcVault, "lms.vault")
+
 namespace {
+
+bool g_keychainEnabled = true;
 
 const QString kUnknownMachine = QStringLiteral("unknown-machine");
 
@@ -167,6 +173,11 @@ void AppSecrets::forgetCachedKey()
     m_cachedKey.reset();
 }
 
+void AppSecrets::setKeychainEnabled(bool enabled)
+{
+    g_keychainEnabled = enabled;
+}
+
 QCoro::Task<void> AppSecrets::_enqueue(std::function<QCoro::Task<void>()> job)
 {
     return m_queue.enqueue<void>(std::move(job));
@@ -182,13 +193,24 @@ QCoro::Task<void> AppSecrets::_update(Changes changes)
             map.erase(key.toStdString());
         }
     }
-    _writeAll(map);
+    co_await _ensureKey();
+    _writeAll(map, _cachedKey());
 }
 
 QCoro::Task<Json> AppSecrets::_readAll()
 {
     _migrateLegacyIfNeeded();
     const QString path = vaultFile();
+    if (!QFileInfo::exists(path)) {
+        co_return Json::object();
+    }
+    // The key is loaded before the file is read: a sealed vault whose key cannot be had reads
+    // as empty, older forms still read and stay as they are.
+    try {
+        co_await _ensureKey();
+    } catch (...) {
+        qCWarning(lcVault) << "the vault key cannot be had";
+    }
     for (;;) {
         if (!QFileInfo::exists(path)) {
             co_return Json::object();
@@ -206,7 +228,7 @@ QCoro::Task<Json> AppSecrets::_readAll()
                 co_return Json::object();
             }
             if (isSealed(object, 3)) {
-                co_return _decryptMap(object, _vaultKey());
+                co_return _decryptMap(object, _cachedKey());
             }
             if (isSealed(object, 2)) {
                 const QByteArray legacyKey = co_await _legacyVaultKey();
@@ -223,7 +245,8 @@ QCoro::Task<Json> AppSecrets::_readAll()
             continue;
         }
         try {
-            _writeAll(map);
+            co_await _ensureKey();
+            _writeAll(map, _cachedKey());
         } catch (...) {
             // The entries were read; the older form stays and is rewritten on a later call.
             qWarning().noquote() << "lms vault: cannot rewrite" << path << describeException(std::current_exception());
@@ -232,7 +255,7 @@ QCoro::Task<Json> AppSecrets::_readAll()
     }
 }
 
-void AppSecrets::_writeAll(const Json &map)
+void AppSecrets::_writeAll(const Json &map, const QByteArray &key)
 {
     const QString folder = QFileInfo(vaultFile()).absolutePath();
     makeDirectory(folder);
@@ -240,13 +263,12 @@ void AppSecrets::_writeAll(const Json &map)
         m_interruptedWritesRemoved = true;
         removeInterruptedWrites(folder);
     }
-    const Json sealed = _encryptMap(map);
+    const Json sealed = _encryptMap(map, key);
     writeFileAtomically(vaultFile(), QByteArray::fromStdString(sealed.dump()), FileAccess::OwnerOnly);
 }
 
-Json AppSecrets::_encryptMap(const Json &map)
+Json AppSecrets::_encryptMap(const Json &map, const QByteArray &key)
 {
-    const QByteArray key = _vaultKey();
     const QByteArray nonce = crypto::randomBytes(crypto::kAesGcmNonceSize);
     const QByteArray sealed = crypto::aes256GcmSeal(key, nonce, QByteArray::fromStdString(map.dump()));
     return Json{{"v", 3}, {"n", crypto::toHex(nonce).toStdString()}, {"c", crypto::toHex(sealed).toStdString()}};
@@ -267,16 +289,103 @@ Json AppSecrets::_decryptMap(const Json &object, const QByteArray &key)
     return decoded.is_object() ? textEntries(decoded) : Json::object();
 }
 
-QByteArray AppSecrets::_vaultKey()
+QCoro::Task<void> AppSecrets::_ensureKey()
 {
+    if (!m_cachedKey) {
+        co_await m_keyQueue.enqueue<void>([this] { return _loadKey(); });
+    }
+}
+
+QByteArray AppSecrets::_cachedKey() const
+{
+    if (!m_cachedKey) {
+        throw StateError(QStringLiteral("vault key dropped while it was in use"));
+    }
+    return *m_cachedKey;
+}
+
+QString AppSecrets::_keychainAccount() const
+{
+    // The vault's folder names its key, so vaults of different homes never share one.
+    return QFileInfo(vaultFile()).absolutePath();
+}
+
+QCoro::Task<void> AppSecrets::_loadKey()
+{
+    // Every local of this coroutine has a name of its own: GCC 12 mixes up same-named locals of
+    // different scopes in a coroutine frame.
     if (m_cachedKey) {
-        return *m_cachedKey;
+        co_return;
     }
-    if (auto key = _readFileBackedKeyIfPresent()) {
-        m_cachedKey = key;
-        return *key;
+    if (const auto fileKey = _readFileBackedKeyIfPresent()) {
+        if (!g_keychainEnabled) {
+            m_cachedKey = fileKey;
+            co_return;
+        }
+        co_await _moveKeyFileIntoKeychain(*fileKey);
+        co_return;
     }
-    return _fileBackedFallbackKey(crypto::randomBytes(crypto::kAesGcmKeySize));
+    if (!g_keychainEnabled) {
+        _fileBackedFallbackKey(crypto::randomBytes(crypto::kAesGcmKeySize));
+        co_return;
+    }
+    const QString account = _keychainAccount();
+    const VaultKeychain::Answer stored = co_await VaultKeychain::read(account);
+    if (m_cachedKey) {
+        co_return;
+    }
+    if (stored.status == VaultKeychain::Status::found) {
+        m_cachedKey = stored.key;
+        co_return;
+    }
+    if (stored.status == VaultKeychain::Status::unavailable) {
+        qCInfo(lcVault).noquote() << "no keychain for the vault key, it stays in the key file:" << stored.why;
+        _fileBackedFallbackKey(crypto::randomBytes(crypto::kAesGcmKeySize));
+        co_return;
+    }
+    // A first run: a new key, kept in the keychain once it reads back from there.
+    const QByteArray fresh = crypto::randomBytes(crypto::kAesGcmKeySize);
+    const std::optional<QString> refused = co_await VaultKeychain::write(account, fresh);
+    if (refused) {
+        qCInfo(lcVault).noquote() << "the keychain did not take the vault key, it goes to the key file:" << *refused;
+        _fileBackedFallbackKey(fresh);
+        co_return;
+    }
+    const VaultKeychain::Answer back = co_await VaultKeychain::read(account);
+    if (back.status != VaultKeychain::Status::found || back.key != fresh) {
+        qCInfo(lcVault).noquote() << "the vault key did not read back from the keychain, it goes to the key file:"
+                                  << (back.why.isEmpty() ? QStringLiteral("another key") : back.why);
+        _fileBackedFallbackKey(fresh);
+        co_return;
+    }
+    m_cachedKey = fresh;
+}
+
+QCoro::Task<void> AppSecrets::_moveKeyFileIntoKeychain(QByteArray fileKey)
+{
+    // The key file stays the key until the keychain holds the same key and gives it back.
+    m_cachedKey = fileKey;
+    const QString account = _keychainAccount();
+    const std::optional<QString> refused = co_await VaultKeychain::write(account, fileKey);
+    if (refused) {
+        qCInfo(lcVault).noquote() << "no keychain for the vault key, it stays in the key file:" << *refused;
+        co_return;
+    }
+    const VaultKeychain::Answer back = co_await VaultKeychain::read(account);
+    if (back.status != VaultKeychain::Status::found || back.key != fileKey) {
+        qCInfo(lcVault).noquote() << "the vault key did not read back from the keychain, the key file stays:"
+                                  << (back.why.isEmpty() ? QStringLiteral("another key") : back.why);
+        co_return;
+    }
+    // A key file that changed meanwhile (another copy wrote one) is not this key: keep it.
+    if (_readFileBackedKeyIfPresent() == fileKey) {
+        if (QFile::remove(keyFile())) {
+            qCInfo(lcVault) << "the vault key moved from its file into the keychain";
+        } else {
+            qCWarning(lcVault) << "the vault key is in the keychain but its file could not be removed";
+        }
+    }
+    co_return;
 }
 
 std::optional<QByteArray> AppSecrets::_readFileBackedKeyIfPresent() const

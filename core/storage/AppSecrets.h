@@ -16,8 +16,9 @@ namespace lms {
 
 // A small encrypted store of text values, one file per namespace under the user's
 // application-support area. The file is sealed with AES-256-GCM under a random key kept in
-// a key file beside it; both are owner-only and replaced atomically. Writes of a namespace
-// run one after another through its queue, so read-modify-write cycles never interleave.
+// the system's keychain; where no keychain answers, in a key file beside it, as before the
+// keychain. Files are owner-only and replaced atomically. Writes of a namespace run one after
+// another through its queue, so read-modify-write cycles never interleave.
 class AppSecrets {
 public:
     // Names the version-1 vault format inside the key of version-2 files; those files become
@@ -47,8 +48,11 @@ public:
     // Applies every change in one write of the file, so a reader, a failure or a kill sees all
     // of them or none.
     QCoro::Task<void> update(Changes changes);
-    // Drops the cached vault key so that the next use reads the key file again.
+    // Drops the cached vault key so that the next use reads the keychain (or the key file) again.
     void forgetCachedKey();
+    // Whether the vault keeps its key in the system's keychain (on by default). Off, the key
+    // file is used as where no keychain answers.
+    static void setKeychainEnabled(bool enabled);
 
     // Where the files live. The root is computed at each use from HOME.
     static QString stableRoot();
@@ -62,10 +66,17 @@ private:
 
     [[nodiscard]] QString _file(const QString &name) const;
     QCoro::Task<Json> _readAll();
-    void _writeAll(const Json &map);
-    Json _encryptMap(const Json &map);
+    void _writeAll(const Json &map, const QByteArray &key);
+    static Json _encryptMap(const Json &map, const QByteArray &key);
     static Json _decryptMap(const Json &object, const QByteArray &key);
-    QByteArray _vaultKey();
+    // Loads the vault key into the cache unless it is there; keychain answers are waited for.
+    QCoro::Task<void> _ensureKey();
+    // The cached key; throws when it was dropped.
+    [[nodiscard]] QByteArray _cachedKey() const;
+    // Fills the cached key: from the keychain, a key file moved there, or a key file.
+    QCoro::Task<void> _loadKey();
+    QCoro::Task<void> _moveKeyFileIntoKeychain(QByteArray fileKey);
+    [[nodiscard]] QString _keychainAccount() const;
     [[nodiscard]] std::optional<QByteArray> _readFileBackedKeyIfPresent() const;
     QByteArray _fileBackedFallbackKey(const QByteArray &bytes);
     QCoro::Task<QByteArray> _legacyVaultKey();
@@ -78,6 +89,8 @@ private:
 
     QString m_namespace;
     SerialQueue m_queue;
+    // Loading the key asks the keychain and waits: concurrent first uses share one answer.
+    SerialQueue m_keyQueue;
     std::optional<QByteArray> m_cachedKey;
     // Leftovers of writes cut short by an earlier run are removed before this run's first write.
     bool m_interruptedWritesRemoved = false;

@@ -105,3 +105,37 @@ TEST_F(AppRouterTest, ARestoreThatFailsForgetsTheStartLocation)
     blockingWait(container->session().verifyOtp(QStringLiteral("111"), {}, {}, QStringLiteral("09120000000")));
     EXPECT_EQ(router.location(), QStringLiteral("/catalog"));
 }
+
+// A link or a later start while nobody is signed in: the login page stays, and the location
+// opens once the student signs in there, not the catalogue.
+TEST_F(AppRouterTest, ALocationAskedFromOutsideWaitsForTheSignIn)
+{
+    AppRouter router(container->session(), QStringLiteral("/"));
+    blockingWait(container->session().bootstrap());
+    router.open(QStringLiteral("/support/new"));
+    router.open(QStringLiteral("/courses/12?lesson=3&t=95"));
+    EXPECT_EQ(router.location(), QStringLiteral("/login"));
+
+    onJson("POST /api/auth/otp/verify", signedIn);
+    blockingWait(container->session().verifyOtp(QStringLiteral("111"), {}, {}, QStringLiteral("09120000000")));
+    EXPECT_EQ(router.location(), QStringLiteral("/courses/12?lesson=3&t=95"));
+    EXPECT_EQ(router.pageKey(), QStringLiteral("course-12-lesson-3-t-95"));
+
+    // Signed in, it opens at once; the one asked before is not opened again.
+    router.open(QStringLiteral("/stats"));
+    EXPECT_EQ(router.location(), QStringLiteral("/stats"));
+    router.go(QStringLiteral("/catalog"));
+    blockingWait(container->session().lockHotSession());
+    EXPECT_EQ(router.location(), QStringLiteral("/catalog"));
+}
+
+TEST_F(AppRouterTest, ALocationAskedDuringTheRestoreOpensAfterIt)
+{
+    signIn();
+    onJson("GET /api/auth/me", Json{{"user", user}});
+    AppRouter router(container->session(), QStringLiteral("/settings"));
+    router.open(QStringLiteral("/payments"));
+    EXPECT_EQ(router.location(), QStringLiteral("/login"));
+    blockingWait(container->session().bootstrap());
+    EXPECT_EQ(router.location(), QStringLiteral("/payments")) << "the later request wins over the start location";
+}

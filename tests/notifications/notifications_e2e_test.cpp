@@ -6,7 +6,6 @@
 #include "SpinWait.h"
 #include "async/BlockingWait.h"
 #include "navigation/AppRouter.h"
-#include "navigation/RaiseAndGo.h"
 #include "notifications/FreedesktopNotifier.h"
 #include "notifications/NotificationCenter.h"
 #include "notifications/NotificationSettings.h"
@@ -188,7 +187,8 @@ protected:
             *notifier,
             [this] { return windowActive; },
             [this] { return locked; },
-            [this](const QString &location) { raiseAndGo(nullptr, *router, location); },
+            // No window here: the page is opened, as the window's activation does after raising it.
+            [this](const QString &location) { router->open(location); },
             [this] { return QDateTime::currentDateTime().addSecs(clockShift); },
         });
     }

@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include "storage/AppSecrets.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -48,6 +50,10 @@ int main(int argc, char **argv)
         return 2;
     }
     qputenv("TMPDIR", temp.toLocal8Bit());
+
+    // The suites' vaults keep their keys in files of their temporary homes, never in the keychain
+    // of the person running them; the keychain tests run the vault in processes of their own.
+    lms::AppSecrets::setKeychainEnabled(false);
 
     ::testing::InitGoogleTest(&argc, argv);
     std::unique_ptr<QCoreApplication> app;
