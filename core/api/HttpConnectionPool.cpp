@@ -1,5 +1,6 @@
 #include "api/HttpConnectionPool.h"
 
+#include <QPointer>
 #include <QTimer>
 
 #ifdef Q_OS_WIN
@@ -77,7 +78,12 @@ void HttpConnectionPool::park(const QString &origin, std::unique_ptr<QSslSocket>
     connect(raw, &QSslSocket::disconnected, this, dropThis, Qt::QueuedConnection);
     connect(raw, &QSslSocket::readyRead, this, dropThis, Qt::QueuedConnection);
     connect(raw, &QSslSocket::errorOccurred, this, dropThis, Qt::QueuedConnection);
-    QTimer::singleShot(m_options.idleLimit, raw, [this, raw] { drop(raw, Only::expired); });
+    // The pool is the timer's context: a connection taken and kept by a request may outlive it.
+    QTimer::singleShot(m_options.idleLimit, this, [this, socket = QPointer<QSslSocket>(raw)] {
+        if (socket) {
+            drop(socket, Only::expired);
+        }
+    });
     idle.append(std::make_shared<Idle>(Idle{std::move(socket), std::chrono::steady_clock::now()}));
 }
 

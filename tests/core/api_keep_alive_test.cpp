@@ -1,6 +1,7 @@
 #include "SpinWait.h"
 #include "TlsTestServer.h"
 #include "api/ApiClient.h"
+#include "api/HttpConnectionPool.h"
 #include "api/HttpTransport.h"
 #include "async/BlockingWait.h"
 #include "pinning/ApiPins.h"
@@ -176,6 +177,51 @@ TEST_F(KeptAliveApiClient, RenewalUsesAConnectionOfItsOwn)
     EXPECT_TRUE(asksToClose(renewal));
     EXPECT_EQ(server.requests()[3].headers.value("Authorization"), "Bearer access-2");
     EXPECT_EQ(server.connectionCount(), 2) << "the renewal's own connection, beside the kept one";
+}
+
+} // namespace
+
+namespace {
+
+// A connection the test opens to the in-process server, encrypted and idle.
+std::unique_ptr<QSslSocket> openConnection(const test::TestCertificates &certs, quint16 port)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    socket->setSslConfiguration(certs.clientConfiguration());
+    socket->connectToHostEncrypted(QStringLiteral("localhost"), port);
+    test::spinUntil([&socket] { return socket->isEncrypted(); });
+    return socket;
+}
+
+TEST(HttpConnectionPoolTest, ConnectionsAreHandedOutWhileYoungAndOpen)
+{
+    const auto certs = test::TestCertificates::generate();
+    test::TlsTestServer server{certs};
+    HttpConnectionPool pool({std::chrono::milliseconds(100), 6});
+    pool.park(QStringLiteral("a"), openConnection(certs, server.port()));
+    EXPECT_EQ(pool.take(QStringLiteral("b")), nullptr) << "another origin";
+    auto young = pool.take(QStringLiteral("a"));
+    ASSERT_NE(young, nullptr);
+    pool.park(QStringLiteral("a"), std::move(young));
+    test::spinFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(pool.idleCount(), 0) << "past the idle limit the connection is closed";
+    EXPECT_EQ(pool.take(QStringLiteral("a")), nullptr);
+}
+
+TEST(HttpConnectionPoolTest, AConnectionTakenFromAPoolOutlivesIt)
+{
+    const auto certs = test::TestCertificates::generate();
+    test::TlsTestServer server{certs};
+    std::unique_ptr<QSslSocket> kept;
+    {
+        HttpConnectionPool pool({std::chrono::milliseconds(50), 6});
+        pool.park(QStringLiteral("a"), openConnection(certs, server.port()));
+        kept = pool.take(QStringLiteral("a"));
+        ASSERT_NE(kept, nullptr);
+    }
+    // The idle limit passes with the pool gone and its connection still held.
+    test::spinFor(std::chrono::milliseconds(150));
+    EXPECT_EQ(kept->state(), QAbstractSocket::ConnectedState);
 }
 
 } // namespace
