@@ -308,13 +308,27 @@ QCoro::Task<void> PlaybackSessions::_pingPrefetch()
     QPointer<PlaybackSessions> self(this);
     const std::shared_ptr<PlayerServer> server = m_server;
     const QString token = m_prefetchedSession->sessionToken;
+    std::exception_ptr failure;
     try {
         co_await server->heartbeat(token, 0, 0, false);
     } catch (...) {
-        logEntry(QStringLiteral("prefetch heartbeat failed: ") + describeException(std::current_exception()));
-        if (!self.isNull() && self->m_prefetchedSession && self->m_prefetchedSession->sessionToken == token) {
-            self->_clearPrefetchLocal(false);
-        }
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    logEntry(QStringLiteral("prefetch heartbeat failed: ") + describeException(failure));
+    // Only a session the server says is gone is forgotten: one unreachable over a dropped link is
+    // still open there, so it is kept, to be used or ended later.
+    bool gone = true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &error) {
+        gone = error.status().has_value();
+    } catch (...) {
+    }
+    if (gone && !self.isNull() && self->m_prefetchedSession && self->m_prefetchedSession->sessionToken == token) {
+        self->_clearPrefetchLocal(false);
     }
 }
 
