@@ -283,7 +283,8 @@ Rectangle {
         visible: !!area.model && area.model.waitingForLink
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
-        anchors.topMargin: 20
+        // Below the colour strip along the top edge.
+        anchors.topMargin: 40
         width: Math.min(parent.width - 40, waitingRow.implicitWidth + 32)
         height: waitingRow.implicitHeight + 20
         radius: height / 2
