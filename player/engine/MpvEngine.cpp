@@ -151,6 +151,9 @@ MpvEngine::MpvEngine(MpvEngineOptions options, QObject *parent) : PlaybackEngine
         {"demuxer-max-bytes", "8388608", true},
         {"demuxer-max-back-bytes", "8388608", true},
         {"demuxer-lavf-o", "protocol_whitelist=[udp,rtp,tcp,tls,data,file,http,https,crypto]", true},
+        // The proxy holds a read open while the link is down; the page, not the engine, decides
+        // when a lesson has waited too long (two minutes).
+        {"network-timeout", "180", false},
         // Frames go to the page's video view: no window, no on-screen controller, no key bindings.
         {"vo", m_options.videoOutput.toUtf8(), true},
         {"force-window", "no", true},

@@ -1,6 +1,7 @@
 #include "PlaybackSessions.h"
 
 #include "PlayerLog.h"
+#include "api/ApiException.h"
 #include "async/Detached.h"
 #include "errors/Errors.h"
 #include "startup/SessionActivity.h"
@@ -46,7 +47,12 @@ PlaybackSessions::PlaybackSessions(std::shared_ptr<PlayerServer> server, std::sh
     m_heartbeatTimer.setInterval(m_options.heartbeatInterval);
     m_prefetchTimer.setSingleShot(true);
     m_prefetchHeartbeatTimer.setInterval(m_options.prefetchHeartbeatInterval);
-    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] { runDetached(_ping(), lcPlayer(), "heartbeat"); });
+    connect(&m_heartbeatTimer, &QTimer::timeout, this, [this] {
+        // On a dropped link heartbeats wait long: one at a time, so none reports the same seconds twice.
+        if (!m_pingInFlight) {
+            runDetached(_ping(), lcPlayer(), "heartbeat");
+        }
+    });
     connect(&m_prefetchTimer, &QTimer::timeout, this, [this] {
         if (m_prefetchTarget) {
             runDetached(_prefetchLessonSession(*m_prefetchTarget), lcPlayer(), "prefetch");
@@ -131,6 +137,9 @@ std::optional<QString> PlaybackSessions::detachCurrent()
     m_heartbeatTimer.stop();
     m_heldPosition.reset();
     m_positionedAt.reset();
+    m_unreported = 0;
+    m_stalledSince.reset();
+    m_stalledTotal = milliseconds{0};
     return std::exchange(m_sessionToken, std::nullopt);
 }
 
@@ -150,6 +159,16 @@ bool PlaybackSessions::heartbeatIsFresh() const
     return m_lastHeartbeatAt && m_options.steadyNow() - *m_lastHeartbeatAt <= m_options.heartbeatFreshness;
 }
 
+void PlaybackSessions::setStalled(bool stalled)
+{
+    const milliseconds now = m_options.steadyNow();
+    if (stalled && !m_stalledSince) {
+        m_stalledSince = now;
+    } else if (!stalled && m_stalledSince) {
+        m_stalledTotal += now - *std::exchange(m_stalledSince, std::nullopt);
+    }
+}
+
 QCoro::Task<void> PlaybackSessions::_ping()
 {
     if (!m_sessionToken) {
@@ -158,19 +177,54 @@ QCoro::Task<void> PlaybackSessions::_ping()
     const QString token = *m_sessionToken;
     const bool positioned = !m_heldPosition;
     const qint64 position = m_heldPosition.value_or(wholeSeconds(m_engine->position()));
-    const bool isPlaying = positioned && m_engine->playing();
+    const bool stalled = m_stalledSince.has_value();
+    const bool isPlaying = positioned && m_engine->playing() && !stalled;
     const milliseconds now = m_options.steadyNow();
-    qint64 played = 0;
-    if (m_lastHeartbeatAt && isPlaying) {
-        const milliseconds since = std::max(*m_lastHeartbeatAt, m_positionedAt.value_or(*m_lastHeartbeatAt));
-        played = std::clamp<qint64>(wholeSeconds(now - since), 0, m_options.maxPlayedSeconds);
+    // Time spent waiting for a dropped link since the last heartbeat was not played.
+    const milliseconds waited = m_stalledTotal + (stalled ? now - *m_stalledSince : milliseconds{0});
+    m_stalledTotal = milliseconds{0};
+    if (stalled) {
+        m_stalledSince = now;
     }
+    qint64 played = 0;
+    if (m_lastHeartbeatAt && positioned && m_engine->playing()) {
+        const milliseconds since = std::max(*m_lastHeartbeatAt, m_positionedAt.value_or(*m_lastHeartbeatAt));
+        played = std::clamp<qint64>(wholeSeconds(now - since - waited), 0, m_options.maxPlayedSeconds);
+    }
+    // Seconds of heartbeats that failed go with this one, once.
+    played += std::exchange(m_unreported, 0);
     m_lastHeartbeatAt = now;
     const std::shared_ptr<PlayerServer> server = m_server;
+    QPointer<PlaybackSessions> self(this);
+    m_pingInFlight = true;
+    std::exception_ptr failure;
     try {
         co_await server->heartbeat(token, position, played, isPlaying);
     } catch (...) {
-        logEntry(QStringLiteral("heartbeat failed: ") + describeException(std::current_exception()));
+        failure = std::current_exception();
+    }
+    if (self.isNull()) {
+        co_return;
+    }
+    m_pingInFlight = false;
+    if (!failure) {
+        co_return;
+    }
+    logEntry(QStringLiteral("heartbeat failed: ") + describeException(failure));
+    if (m_sessionToken != token) {
+        co_return;
+    }
+    bool sessionGone = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &error) {
+        sessionGone = error.status() == 404 || error.status() == 410;
+    } catch (...) {
+    }
+    if (sessionGone) {
+        emit sessionLost();
+    } else {
+        m_unreported += played;
     }
 }
 
@@ -254,13 +308,27 @@ QCoro::Task<void> PlaybackSessions::_pingPrefetch()
     QPointer<PlaybackSessions> self(this);
     const std::shared_ptr<PlayerServer> server = m_server;
     const QString token = m_prefetchedSession->sessionToken;
+    std::exception_ptr failure;
     try {
         co_await server->heartbeat(token, 0, 0, false);
     } catch (...) {
-        logEntry(QStringLiteral("prefetch heartbeat failed: ") + describeException(std::current_exception()));
-        if (!self.isNull() && self->m_prefetchedSession && self->m_prefetchedSession->sessionToken == token) {
-            self->_clearPrefetchLocal(false);
-        }
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    logEntry(QStringLiteral("prefetch heartbeat failed: ") + describeException(failure));
+    // Only a session the server says is gone is forgotten: one unreachable over a dropped link is
+    // still open there, so it is kept, to be used or ended later.
+    bool gone = true;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException &error) {
+        gone = error.status().has_value();
+    } catch (...) {
+    }
+    if (gone && !self.isNull() && self->m_prefetchedSession && self->m_prefetchedSession->sessionToken == token) {
+        self->_clearPrefetchLocal(false);
     }
 }
 

@@ -52,6 +52,8 @@ public:
     void holdPosition(qint64 seconds) { m_heldPosition = seconds; }
     void markPositioned();
     [[nodiscard]] bool heartbeatIsFresh() const;
+    // The lesson waits for a dropped link: time spent so is not played time.
+    void setStalled(bool stalled);
 
     // Opens a session for `next` once the prefetch delay has passed, while `stillWanted` says the
     // page still shows the lesson it follows.
@@ -73,6 +75,12 @@ public:
     [[nodiscard]] bool holdsActivity() const { return m_holdsActivity; }
     [[nodiscard]] bool heartbeatRunning() const { return m_heartbeatTimer.isActive(); }
     [[nodiscard]] bool prefetchScheduled() const { return m_prefetchTimer.isActive(); }
+    // Played seconds whose heartbeat failed, sent with the next one.
+    [[nodiscard]] qint64 unreportedSeconds() const { return m_unreported; }
+
+signals:
+    // The server no longer knows the current session (ended or expired): the page opens a new one.
+    void sessionLost();
 
 private:
     QCoro::Task<PlaybackSession> _openSessionWithRetry(qint64 lessonId);
@@ -89,6 +97,10 @@ private:
     std::optional<qint64> m_heldPosition;
     // Played seconds count from here, not from a heartbeat sent while the question waited.
     std::optional<std::chrono::milliseconds> m_positionedAt;
+    bool m_pingInFlight = false;
+    qint64 m_unreported = 0;
+    std::optional<std::chrono::milliseconds> m_stalledSince;
+    std::chrono::milliseconds m_stalledTotal{0};
 
     std::optional<PlaybackSession> m_prefetchedSession;
     std::optional<qint64> m_prefetchedLessonId;

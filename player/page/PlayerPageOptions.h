@@ -30,6 +30,8 @@ struct PlayerPageOptions {
     int maxBufferingExtensions = 6;
     Duration hardwareReopenPause{250};
     Duration retryOpenPause{400};
+    // How long a lesson waits for a dropped link before it shows the error with its retry action.
+    Duration linkLossLimit{120'000};
 
     // Monotonic time for heartbeats and the first-frame deadlines.
     std::function<Duration()> steadyNow = defaultSteadyNow;

@@ -64,7 +64,11 @@ std::shared_ptr<StreamProxyServer> PlayerServer::createProxy(const PlaybackSessi
     StreamProxyServer::SignedHeaders sign = [api](QString method, QString path, QByteArray body) {
         return api->signedRequestHeaders(std::move(method), std::move(path), std::move(body));
     };
-    return std::shared_ptr<StreamProxyServer>(new StreamProxyServer(session, read, refresh, sign, m_proxyOptions),
+    // A lesson page's proxy reads ahead and waits for a dropped link instead of ending the range.
+    StreamProxyOptions options = m_proxyOptions;
+    options.rideOutOutages = true;
+    options.readAhead = true;
+    return std::shared_ptr<StreamProxyServer>(new StreamProxyServer(session, read, refresh, sign, options),
                                               [](StreamProxyServer *proxy) {
                                                   proxy->stop();
                                                   proxy->deleteLater();

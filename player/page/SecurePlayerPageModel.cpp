@@ -130,9 +130,29 @@ SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> serve
         return self->_shutdownForAppClose();
     });
 
+    m_linkLossTimer.setSingleShot(true);
+    connect(&m_linkLossTimer, &QTimer::timeout, this, [this] { runDetached(giveUpOnLink(), lcPlayer(), "lost link"); });
+    // While the link is down the engine plays what it holds; only the time its picture stands
+    // still is not played time.
+    m_stallProbe.setInterval(milliseconds{500});
+    connect(&m_stallProbe, &QTimer::timeout, this, [this] {
+        const milliseconds now = m_engine->position();
+        m_sessions->setStalled(m_linkWaiting && (now == m_probedPosition || m_engine->buffering()));
+        m_probedPosition = now;
+    });
+    connect(m_sessions, &PlaybackSessions::sessionLost, this, &SecurePlayerPageModel::onSessionLost);
+
     PlaybackEngine *player = m_engine.get();
     connect(player, &PlaybackEngine::completed, this, &SecurePlayerPageModel::onCompletedEvent);
     connect(player, &PlaybackEngine::errorOccurred, this, [this](const QString &text) {
+        // While the link is down (or the session is being renewed) the engine may give the stream
+        // up; the lesson is opened again where it stood once the link is back.
+        if (m_linkWaiting || m_renewing) {
+            logEntry(QStringLiteral("player error while waiting for the link: ") + text);
+            m_standPosition = std::max(m_standPosition, m_engine->position());
+            m_engineLost = true;
+            return;
+        }
         runDetached(m_firstFrameWatch->_handleEngineError(text), lcPlayer(), "engine error handling");
     });
     connect(player, &PlaybackEngine::bufferingChanged, this, [this](bool buffering) {
@@ -278,6 +298,32 @@ void SecurePlayerPageModel::start()
     m_started = true;
     runDetached(m_lessonNotes->_loadLessonNotes(), lcPlayer(), "notes load");
     runDetached(_start(), lcPlayer(), "start");
+}
+
+QString SecurePlayerPageModel::waitingText()
+{
+    return QStringLiteral(
+        "در انتظار اتصال به اینترنت… پخش از همین‌جا ادامه می‌یابد.");
+}
+
+QString SecurePlayerPageModel::linkLostText()
+{
+    return QStringLiteral(
+        "اتصال به اینترنت برقرار نشد. پس از بررسی اتصال، درس را از همان‌جایی که بود دوباره پخش کنید.");
+}
+
+void SecurePlayerPageModel::retryLesson()
+{
+    if (!errorRetryable() || m_leaving) {
+        return;
+    }
+    m_resumeOverride = std::exchange(m_retryAt, std::nullopt);
+    m_retryable = false;
+    m_errorText.reset();
+    m_loading = true;
+    emitState();
+    logEntry(QStringLiteral("retrying the lesson at %1").arg(m_resumeOverride.value_or(-1)));
+    runDetached(reopenAt(m_resumeOverride.value_or(-1)), lcPlayer(), "lesson retry");
 }
 
 void SecurePlayerPageModel::leave()
@@ -489,6 +535,17 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         const std::shared_ptr<StreamProxyServer> proxy = m_server->createProxy(session);
         m_proxy = proxy;
         const QUrl url = proxy->start();
+        m_mediaUrl = url;
+        connect(proxy.get(), &StreamProxyServer::linkTroubleChanged, this, [self, generation](bool trouble) {
+            if (!self.isNull() && self->m_generation == generation) {
+                self->onLinkTrouble(trouble);
+            }
+        });
+        connect(proxy.get(), &StreamProxyServer::sessionGone, this, [self, generation] {
+            if (!self.isNull() && self->m_generation == generation) {
+                self->onSessionLost();
+            }
+        });
         m_firstFrameWatch->mediaServed(url);
         m_sessions->holdActivity();
         const QString shownUrl = url.adjusted(QUrl::RemoveQuery).toString();
@@ -529,7 +586,9 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         m_sessions->startHeartbeats();
 
         qint64 startSeconds = lesson.resumeSeconds();
-        if (m_inputs.seekSeconds) {
+        if (m_resumeOverride) {
+            startSeconds = *m_resumeOverride;
+        } else if (m_inputs.seekSeconds) {
             startSeconds = *m_inputs.seekSeconds;
         } else if (session.resumeSeconds >= 1) {
             startSeconds = session.resumeSeconds;
@@ -578,6 +637,9 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         logEntry(QStringLiteral("start failed: ") + describeException(failure));
         m_loading = false;
         m_errorText = ApiMessages::messageFrom(failure);
+        // Whatever failed (most often the network), the student can try the lesson again.
+        m_retryable = true;
+        m_retryAt = m_resumeOverride;
         emitState();
     }
 }
@@ -602,6 +664,9 @@ QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
     QPointer<SecurePlayerPageModel> self(this);
     m_loading = true;
     m_errorText.reset();
+    m_retryable = false;
+    m_retryAt.reset();
+    m_resumeOverride.reset();
     m_completionSent = false;
     m_completedWhileSeeking = false;
     m_showCompletedBanner = false;
@@ -624,6 +689,12 @@ QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
 QCoro::Task<void> SecurePlayerPageModel::_teardown(bool clearPrefetch)
 {
     ++m_generation;
+    m_linkLossTimer.stop();
+    m_stallProbe.stop();
+    if (std::exchange(m_linkWaiting, false)) {
+        emitState();
+    }
+    m_engineLost = false;
     const std::optional<QString> token = m_sessions->detachCurrent();
     if (clearPrefetch) {
         m_sessions->_clearPrefetchLocal(true);
@@ -696,6 +767,10 @@ QCoro::Task<void> SecurePlayerPageModel::_shutdownForAppClose()
 
 QCoro::Task<std::optional<qint64>> SecurePlayerPageModel::_resolveResumeSeconds(qint64 seconds)
 {
+    if (m_resumeOverride) {
+        const std::optional<qint64> given = m_resumeOverride;
+        co_return given;
+    }
     if (m_inputs.seekSeconds) {
         const std::optional<qint64> given = m_inputs.seekSeconds;
         co_return given;
@@ -729,6 +804,24 @@ QCoro::Task<void> SecurePlayerPageModel::_openMediaAt(QUrl url, qint64 seconds)
     // A reopen starts the engine over at 0: its heartbeats keep the target meanwhile.
     if (!m_sessions->heldPosition()) {
         m_sessions->holdPosition(seconds);
+    }
+    // A lesson opened again after a dropped link starts where it stood even when its length is
+    // known too late for the seek below (a slow link): the engine starts the media there itself.
+    const bool startThere = m_startAtPosition && seconds > 0;
+    if (startThere || m_startPositionSet) {
+        QString start = QStringLiteral("none");
+        if (startThere) {
+            start = QString::number(seconds);
+        }
+        try {
+            co_await engine->setProperty(QStringLiteral("start"), start);
+            m_startPositionSet = startThere;
+        } catch (...) {
+            logEntry(QStringLiteral("start position not set: ") + describeException(std::current_exception()));
+        }
+        if (self.isNull()) {
+            co_return;
+        }
     }
     co_await engine->open(url, seconds < 1);
     if (self.isNull()) {
@@ -899,7 +992,121 @@ void SecurePlayerPageModel::clearError()
 {
     if (m_errorText) {
         m_errorText.reset();
+        m_retryable = false;
+        m_retryAt.reset();
         emitState();
+    }
+}
+
+// ---- A dropped link ----
+
+void SecurePlayerPageModel::onLinkTrouble(bool trouble)
+{
+    if (trouble == m_linkWaiting || m_leaving || m_errorText) {
+        return;
+    }
+    m_linkWaiting = trouble;
+    m_sessions->setStalled(false);
+    if (trouble) {
+        m_standPosition = m_engine->position();
+        m_probedPosition = m_standPosition;
+        m_stallProbe.start();
+        m_linkLossTimer.start(m_options.linkLossLimit);
+        logEntry(QStringLiteral("waiting for the link at %1 ms").arg(m_standPosition.count()));
+    } else {
+        m_linkLossTimer.stop();
+        m_stallProbe.stop();
+        logEntry(QStringLiteral("link back, engine %1")
+                     .arg(m_engineLost ? QStringLiteral("reopens") : QStringLiteral("plays on")));
+        if (m_engineLost) {
+            runDetached(resumeAfterLink(), lcPlayer(), "resume after the link");
+        }
+    }
+    emitState();
+}
+
+QCoro::Task<void> SecurePlayerPageModel::resumeAfterLink()
+{
+    m_engineLost = false;
+    if (!m_proxy || m_errorText || m_leaving || m_loading || m_mediaUrl.isEmpty()) {
+        co_return;
+    }
+    QPointer<SecurePlayerPageModel> self(this);
+    const quint64 generation = m_generation;
+    const std::shared_ptr<PlaybackEngine> engine = m_engine;
+    const qint64 at = wholeSeconds(m_standPosition);
+    logEntry(QStringLiteral("reopening media after the link came back resume=%1").arg(at));
+    try {
+        co_await engine->stop();
+    } catch (...) {
+    }
+    if (self.isNull() || m_generation != generation) {
+        co_return;
+    }
+    m_firstFrameWatch->setResumeTarget(at);
+    m_startAtPosition = true;
+    co_await _openMediaAt(m_mediaUrl, at);
+    if (!self.isNull()) {
+        m_startAtPosition = false;
+    }
+}
+
+QCoro::Task<void> SecurePlayerPageModel::giveUpOnLink()
+{
+    if (!m_linkWaiting || m_leaving) {
+        co_return;
+    }
+    const bool started = !m_loading;
+    if (started && !m_engineLost) {
+        m_standPosition = std::max(m_standPosition, m_engine->position());
+    }
+    logEntry(QStringLiteral("no link for %1 ms: giving up at %2 ms")
+                 .arg(m_options.linkLossLimit.count())
+                 .arg(m_standPosition.count()));
+    m_linkWaiting = false;
+    m_stallProbe.stop();
+    m_sessions->setStalled(false);
+    const std::optional<qint64> at = started ? std::optional<qint64>(wholeSeconds(m_standPosition)) : m_resumeOverride;
+    m_loading = false;
+    m_errorText = linkLostText();
+    m_retryable = true;
+    m_retryAt = at;
+    emitState();
+    // The session is ended as far as the link allows; the proxy stops waiting.
+    co_await _teardown(true);
+}
+
+void SecurePlayerPageModel::onSessionLost()
+{
+    if (m_leaving || m_renewing || m_errorText || m_loading) {
+        return;
+    }
+    const qint64 at = wholeSeconds(std::max(m_engine->position(), m_linkWaiting ? m_standPosition : milliseconds{0}));
+    logEntry(QStringLiteral("playback session gone: opening a new one at %1").arg(at));
+    m_renewing = true;
+    runDetached(reopenAt(at), lcPlayer(), "session renewal");
+}
+
+QCoro::Task<void> SecurePlayerPageModel::reopenAt(qint64 seconds)
+{
+    QPointer<SecurePlayerPageModel> self(this);
+    if (seconds >= 0) {
+        m_resumeOverride = seconds;
+    }
+    QCoro::Task<void> teardown = _teardown(true);
+    // The tear-down has counted itself already: a later switch or leave changes this again.
+    const quint64 generation = m_generation;
+    co_await teardown;
+    if (self.isNull()) {
+        co_return;
+    }
+    if (m_generation == generation && !m_leaving) {
+        m_startAtPosition = true;
+        co_await _start();
+    }
+    if (!self.isNull()) {
+        m_startAtPosition = false;
+        m_renewing = false;
     }
 }
 
@@ -911,6 +1118,12 @@ bool SecurePlayerPageModel::_isNearEndOfMedia() const
 
 void SecurePlayerPageModel::onCompletedEvent(bool atEnd)
 {
+    // The stream ended early because the link is down: the lesson is not over.
+    if (atEnd && (m_linkWaiting || m_renewing) && !_isNearEndOfMedia()) {
+        m_standPosition = std::max(m_standPosition, m_engine->position());
+        m_engineLost = true;
+        return;
+    }
     if (atEnd && m_seeking) {
         m_completedWhileSeeking = true;
         return;

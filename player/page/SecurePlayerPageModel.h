@@ -16,6 +16,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
@@ -38,6 +39,11 @@ class SecurePlayerPageModel : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
+    // The error came from a link that stayed down: the page offers to open the lesson again.
+    Q_PROPERTY(bool errorRetryable READ errorRetryable NOTIFY stateChanged)
+    // The lesson waits for a dropped link; the page says so quietly over the last picture.
+    Q_PROPERTY(bool waitingForLink READ waitingForLink NOTIFY stateChanged)
+    Q_PROPERTY(QString waitingText READ waitingText CONSTANT)
     Q_PROPERTY(bool seeking READ seeking NOTIFY stateChanged)
     Q_PROPERTY(bool showCompletedBanner READ completedBannerVisible NOTIFY stateChanged)
     Q_PROPERTY(QString nextLessonTitle READ nextLessonTitle NOTIFY stateChanged)
@@ -77,6 +83,10 @@ public:
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] QString errorText() const { return m_errorText.value_or(QString()); }
     [[nodiscard]] bool hasError() const { return m_errorText.has_value(); }
+    [[nodiscard]] bool errorRetryable() const { return m_errorText.has_value() && m_retryable; }
+    [[nodiscard]] bool waitingForLink() const { return m_linkWaiting; }
+    [[nodiscard]] static QString waitingText();
+    [[nodiscard]] static QString linkLostText();
     [[nodiscard]] bool seeking() const { return m_seeking; }
     // The banner shows only while set and a next lesson exists.
     [[nodiscard]] bool completedBannerVisible() const;
@@ -112,6 +122,8 @@ public:
     // A back request: true when the page may be removed now; otherwise the leave sequence runs.
     Q_INVOKABLE bool requestBack();
     Q_INVOKABLE void switchLesson(qint64 lessonId);
+    // The retry action of an error after a lost link: opens the lesson again where it stood.
+    Q_INVOKABLE void retryLesson();
     Q_INVOKABLE void openNextLesson();
     Q_INVOKABLE void dismissCompletedBanner();
     Q_INVOKABLE void seekTo(qint64 positionMs);
@@ -190,6 +202,12 @@ signals:
 
 private:
     QCoro::Task<void> applyLessonProperties();
+    void onLinkTrouble(bool trouble);
+    QCoro::Task<void> resumeAfterLink();
+    QCoro::Task<void> giveUpOnLink();
+    // Opens a new session and proxy and the media where it stands, without a question.
+    QCoro::Task<void> reopenAt(qint64 seconds);
+    void onSessionLost();
     QCoro::Task<void> applyVolume();
     void onCompletedEvent(bool atEnd);
     void setError(const QString &text);
@@ -230,6 +248,26 @@ private:
     bool m_muted = false;
 
     std::optional<PendingAnswer<std::optional<bool>>> m_resumeAnswer;
+
+    // A dropped link: where the lesson stood when it began, whether the engine gave the stream up
+    // meanwhile, and the limit after which the error is shown.
+    bool m_linkWaiting = false;
+    std::chrono::milliseconds m_standPosition{0};
+    bool m_engineLost = false;
+    QTimer m_linkLossTimer;
+    QTimer m_stallProbe;
+    std::chrono::milliseconds m_probedPosition{0};
+    // Where a retried or renewed lesson opens, without the resume question.
+    std::optional<qint64> m_resumeOverride;
+    // Set with the link error: where the retry action reopens the lesson.
+    bool m_retryable = false;
+    std::optional<qint64> m_retryAt;
+    QUrl m_mediaUrl;
+    bool m_renewing = false;
+    // The next opening starts the media at its position (engine option "start"), and whether that
+    // option is still set from an earlier one.
+    bool m_startAtPosition = false;
+    bool m_startPositionSet = false;
 };
 
 } // namespace lms

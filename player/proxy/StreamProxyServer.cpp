@@ -123,7 +123,6 @@ private:
 
 struct UpstreamAnswer {
     int status = 0;
-    QByteArray body;
     // A 200 or 206 whose body does not start at the asked offset: a page in front of the
     // media host, or a server that ignored the range. Its bytes are never media of this range.
     bool misplaced = false;
@@ -146,6 +145,13 @@ std::optional<qint64> bodyOffset(QNetworkReply *reply, int status)
 }
 
 using HeaderPairs = QList<QPair<QByteArray, QByteArray>>;
+
+// How long one upstream answer may stay silent.
+struct ReadLimits {
+    milliseconds head;
+    milliseconds chunk;
+    milliseconds stallNotice;
+};
 
 // Writes a whole answer unless the engine has gone: writing to a closed socket is not safe.
 void answer(QHttpServerResponder &responder, const QPointer<QTcpSocket> &socket, Status status,
@@ -179,6 +185,7 @@ public:
     void begin(qint64 length)
     {
         m_begun = true;
+        m_length = length;
         answer(m_responder, m_socket, Status::PartialContent, m_headers, length);
     }
 
@@ -190,12 +197,14 @@ public:
     }
 
     [[nodiscard]] bool begun() const { return m_begun; }
+    [[nodiscard]] qint64 length() const { return m_length; }
 
 private:
     QHttpServerResponder &m_responder;
     QPointer<QTcpSocket> m_socket;
     HeaderPairs m_headers;
     bool m_begun = false;
+    qint64 m_length = 0;
 };
 
 namespace {
@@ -207,54 +216,73 @@ QString networkErrorName(QNetworkReply::NetworkError error)
 }
 
 // Reads one upstream answer: the head within `headTimeout`, then each body chunk within
-// `chunkTimeout` of the previous one. Bodies of failed statuses, and of successes that do not
-// start at `first`, are read and dropped, so the connection stays reusable. Errors below the HTTP layer throw; an HTTP
-// status never does. When `sink` is given and the answer is usable with an announced, non-empty length, its body is
-// handed on chunk by chunk as well; a body that then falls short of that length throws.
-QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, qint64 first, milliseconds headTimeout,
-                                       milliseconds chunkTimeout, StreamRangeSink *sink)
+// `chunkTimeout` of the previous one. The body is appended to `body`, which may already hold the
+// start of the range from an earlier attempt: a usable answer starts at `first` + what `body`
+// holds. Bodies of failed statuses, and of successes that start elsewhere, are read and dropped,
+// so the connection stays reusable. Errors below the HTTP layer throw; an HTTP status never does.
+// When `sink` is given and the answer is usable, the body is handed on chunk by chunk as well (the
+// sink announces the length once, from the first usable answer); a body that then falls short of
+// that length throws. `trouble` hears when no byte has come for `stallNotice`, and when bytes
+// move again.
+QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, qint64 first, QByteArray &body,
+                                       ReadLimits limits, StreamRangeSink *sink, std::function<void(bool)> trouble)
 {
     ReplyProgress progress(reply);
     const auto statusOf = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute); };
-    const QDeadlineTimer headDeadline(headTimeout);
+    // Waits for the reply to move within `limit`, telling `trouble` about a long silence.
+    const auto moved = [&progress, &limits, &trouble](milliseconds limit) -> QCoro::Task<bool> {
+        const milliseconds notice = limits.stallNotice;
+        if (notice <= milliseconds{0} || notice >= limit) {
+            co_return co_await progress.wait(limit);
+        }
+        if (co_await progress.wait(notice)) {
+            co_return true;
+        }
+        trouble(true);
+        co_return co_await progress.wait(limit - notice);
+    };
+    const qint64 from = first + body.size();
+    const QDeadlineTimer headDeadline(limits.head);
     while (!reply->isFinished() && !statusOf().isValid()) {
         const milliseconds left{headDeadline.remainingTime()};
-        if (left <= milliseconds{0} || !co_await progress.wait(left)) {
+        if (left <= milliseconds{0} || !co_await moved(left)) {
             reply->abort();
-            throw StreamProxyError(QStringLiteral("media response timed out"), url);
+            throw StreamProxyError(QStringLiteral("media response timed out"), url, true);
         }
     }
+    trouble(false);
 
     UpstreamAnswer answer;
     answer.status = statusOf().toInt();
     const bool success = answer.status == 200 || answer.status == 206;
-    answer.misplaced = success && bodyOffset(reply, answer.status) != first;
+    answer.misplaced = success && bodyOffset(reply, answer.status) != from;
     const bool keep = success && !answer.misplaced;
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 announcedLength = keep && announced.isValid() ? announced.toLongLong() : 0;
-    const qint64 streamedLength = sink != nullptr ? announcedLength : 0;
     if (announcedLength > 0) {
         // One allocation for the usual range; a larger announcement only grows as bytes come.
-        answer.body.reserve(std::min(announcedLength, kLargestProxySpan));
+        body.reserve(body.size() + std::min(announcedLength, kLargestProxySpan));
     }
-    if (streamedLength > 0) {
-        sink->begin(streamedLength);
+    if (sink != nullptr && keep && !sink->begun() && body.isEmpty() && announcedLength > 0) {
+        sink->begin(announcedLength);
     }
+    const bool streamed = sink != nullptr && keep && sink->begun();
     for (;;) {
         const QByteArray chunk = reply->isOpen() ? reply->readAll() : QByteArray();
         if (keep) {
-            answer.body += chunk;
+            body += chunk;
         }
-        if (streamedLength > 0 && !chunk.isEmpty()) {
+        if (streamed && !chunk.isEmpty()) {
             sink->write(chunk);
         }
         if (reply->isFinished() && (!reply->isOpen() || reply->bytesAvailable() == 0)) {
             break;
         }
-        if (!co_await progress.wait(chunkTimeout)) {
+        if (!co_await moved(limits.chunk)) {
             reply->abort();
-            throw StreamProxyError(QStringLiteral("media body timed out"), url);
+            throw StreamProxyError(QStringLiteral("media body timed out"), url, true);
         }
+        trouble(false);
     }
 
     if (ApiPins::refusedCertificate(reply)) {
@@ -264,19 +292,26 @@ QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, qint64 fi
     // Codes below 100 are connection-level (refused, reset, TLS, cancelled): a cut body or no
     // answer at all, never a usable status.
     if (!statusOf().isValid() || (error > QNetworkReply::NoError && error < 100)) {
-        throw StreamProxyError(QStringLiteral("media connection failed: ") + networkErrorName(error), url);
+        throw StreamProxyError(QStringLiteral("media connection failed: ") + networkErrorName(error), url,
+                               error != QNetworkReply::SslHandshakeFailedError);
     }
-    if (streamedLength > 0 && answer.body.size() != streamedLength) {
-        throw StreamProxyError(QStringLiteral("media body cut short"), url);
+    if (streamed && body.size() != sink->length()) {
+        throw StreamProxyError(QStringLiteral("media body cut short"), url, true);
     }
     co_return answer;
 }
 
 } // namespace
 
-StreamProxyError::StreamProxyError(const QString &message, QUrl url)
-    : std::runtime_error(message.toStdString()), m_message(message), m_url(std::move(url))
+StreamProxyError::StreamProxyError(const QString &message, QUrl url, bool linkFailure)
+    : std::runtime_error(message.toStdString()), m_message(message), m_url(std::move(url)), m_linkFailure(linkFailure)
 {
+}
+
+milliseconds StreamProxyOptions::defaultOutagePause(int failures)
+{
+    const int doublings = std::clamp(failures - 1, 0, 4);
+    return std::min(milliseconds{250} * (1 << doublings), milliseconds{2'000});
 }
 
 milliseconds StreamProxyOptions::defaultBackOff(int attemptsMade)
@@ -354,6 +389,7 @@ QUrl StreamProxyServer::start()
     closeListener();
     m_stopped = false;
     m_refreshedOnce = false;
+    m_clock.start();
     m_urlToken = QString::fromLatin1(
         crypto::randomBytes(12).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 
@@ -386,6 +422,7 @@ QUrl StreamProxyServer::start()
 void StreamProxyServer::stop()
 {
     m_stopped = true;
+    cancelReadAheadsExcept({});
     wipeCache();
     closeListener();
     for (const QPointer<QNetworkReply> &reply : std::as_const(m_inFlight)) {
@@ -460,6 +497,47 @@ private:
 
 } // namespace
 
+// A read-ahead in flight: the engine request that wants its range waits for it, and a seek
+// elsewhere cancels it.
+struct StreamProxyServer::Fetch {
+    QPointer<QNetworkReply> reply;
+    bool cancelled = false;
+    bool done = false;
+};
+
+namespace {
+
+constexpr int kLogLimit = 4096;
+
+void appendEvent(QList<StreamProxyServer::RangeEvent> &log, StreamProxyServer::RangeEvent event)
+{
+    if (log.size() >= kLogLimit) {
+        log.removeFirst();
+    }
+    log.append(event);
+}
+
+// Marks a fetch as waiting on the link while it is, and never past its end.
+class TroubleMark {
+public:
+    explicit TroubleMark(std::function<void(bool &, bool)> set) : m_set(std::move(set)) { }
+    ~TroubleMark() { set(false); }
+    TroubleMark(const TroubleMark &) = delete;
+    TroubleMark &operator=(const TroubleMark &) = delete;
+    void set(bool trouble)
+    {
+        if (m_set) {
+            m_set(m_troubled, trouble);
+        }
+    }
+
+private:
+    std::function<void(bool &, bool)> m_set;
+    bool m_troubled = false;
+};
+
+} // namespace
+
 QCoro::Task<void> StreamProxyServer::_handle(Request request, std::shared_ptr<QHttpServerResponder> responder,
                                              QPointer<QTcpSocket> socket)
 {
@@ -528,7 +606,22 @@ QCoro::Task<void> StreamProxyServer::_handle(Request request, std::shared_ptr<QH
     StreamRangeSink sink(*responder, socket, partial);
     std::exception_ptr failure;
     try {
+        const QString key = QString::number(range.first) + QLatin1Char('-') + QString::number(range.last);
+        // A read-ahead of another range is no longer wanted (the engine went elsewhere); one of
+        // this range is waited for rather than asked for twice.
+        cancelReadAheadsExcept(key);
+        co_await joinReadAhead(key);
+        if (!self) {
+            co_return;
+        }
+        const bool ready = m_rangeCache.contains(key);
+        appendEvent(m_engineLog, {sinceStart(), range.first, range.last, ready});
         const QByteArray bytes = co_await fetchRange(range.first, range.last, &sink);
+        if (!self) {
+            co_return;
+        }
+        // The engine reads this range now: the next one is fetched meanwhile.
+        readAheadAfter(range.last);
         if (sink.begun()) {
             co_return;
         }
@@ -558,7 +651,26 @@ QCoro::Task<QByteArray> StreamProxyServer::_fetchRange(qint64 first, qint64 last
     return fetchRange(first, last, nullptr);
 }
 
-QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last, StreamRangeSink *sink)
+qint64 StreamProxyServer::sinceStart() const
+{
+    return m_clock.isValid() ? m_clock.elapsed() : 0;
+}
+
+void StreamProxyServer::setTroubled(bool &troubled, bool trouble)
+{
+    if (troubled == trouble) {
+        return;
+    }
+    troubled = trouble;
+    const bool before = m_troubledFetches > 0;
+    m_troubledFetches = std::max(0, m_troubledFetches + (trouble ? 1 : -1));
+    if (before != (m_troubledFetches > 0)) {
+        emit linkTroubleChanged(m_troubledFetches > 0);
+    }
+}
+
+QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last, StreamRangeSink *sink,
+                                                      std::shared_ptr<Fetch> fetch)
 {
     const QPointer<StreamProxyServer> self(this);
     const QString key = QString::number(first) + QLatin1Char('-') + QString::number(last);
@@ -570,16 +682,29 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
     }
 
     const QUrl url(m_session.mediaUrl);
-    const QByteArray rangeValue = "bytes=" + QByteArray::number(first) + '-' + QByteArray::number(last);
+    const bool rideOut = m_options.rideOutOutages;
+    const ReadLimits limits{m_options.headTimeout, m_options.chunkTimeout,
+                            rideOut ? m_options.stallNotice : milliseconds{0}};
+    // Only a proxy that rides out outages reports trouble; the mark clears itself on every way out.
+    TroubleMark trouble(rideOut ? std::function<void(bool &, bool)>([self](bool &troubled, bool value) {
+        if (self) {
+            self->setTroubled(troubled, value);
+        }
+    })
+                                : std::function<void(bool &, bool)>());
+    // What has arrived of the range so far: a retry after a dropped link asks only for the rest.
+    QByteArray body;
     std::optional<QString> remembered;
+    int linkFailures = 0;
+    const auto stopped = [&self, &fetch] { return !self || self->m_stopped || (fetch && fetch->cancelled); };
     for (int attempt = 1; attempt <= kAttemptsPerRange; ++attempt) {
-        if (!self || m_stopped) {
+        if (stopped()) {
             throw StreamProxyError(stoppedText());
         }
         // Read again on every attempt: a refresh made elsewhere is picked up here.
         const ReadAccessToken readToken = m_readAccessToken;
         const std::optional<QString> token = co_await readToken();
-        if (!self || m_stopped || !m_upstream) {
+        if (stopped() || !m_upstream) {
             throw StreamProxyError(stoppedText());
         }
         if (!token || token->isEmpty()) {
@@ -587,10 +712,12 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
         }
         const SignedHeaders sign = m_signedHeaders;
         const HeaderList signing = co_await sign(QStringLiteral("GET"), AppGate::requestPath(url), QByteArray());
-        if (!self || m_stopped || !m_upstream) {
+        if (stopped() || !m_upstream) {
             throw StreamProxyError(stoppedText());
         }
 
+        const qint64 from = first + body.size();
+        const QByteArray rangeValue = "bytes=" + QByteArray::number(from) + '-' + QByteArray::number(last);
         QNetworkRequest request(url);
         request.setSslConfiguration(m_options.ssl);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -614,22 +741,46 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
         const std::unique_ptr<QNetworkReply, DeleteLater> reply(upstream->get(request));
         ApiPins::guard(reply.get());
         m_inFlight.append(QPointer<QNetworkReply>(reply.get()));
+        if (fetch) {
+            fetch->reply = reply.get();
+        }
+        appendEvent(m_upstreamLog, {sinceStart(), from, last, fetch != nullptr});
         std::exception_ptr failure;
         UpstreamAnswer result;
         try {
-            result = co_await readAnswer(reply.get(), url, first, m_options.headTimeout, m_options.chunkTimeout, sink);
+            result = co_await readAnswer(reply.get(), url, first, body, limits, sink,
+                                         [&trouble](bool value) { trouble.set(value); });
         } catch (...) {
             failure = std::current_exception();
         }
         if (self) {
             m_inFlight.removeAll(QPointer<QNetworkReply>(reply.get()));
         }
-        if (!self || m_stopped) {
+        if (stopped()) {
             throw StreamProxyError(stoppedText());
         }
         if (failure) {
-            std::rethrow_exception(failure);
+            bool linkFailure = false;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const StreamProxyError &error) {
+                linkFailure = error.linkFailure();
+            } catch (...) {
+            }
+            if (!rideOut || !linkFailure) {
+                std::rethrow_exception(failure);
+            }
+            // The link dropped: wait for it without spending the range's attempts.
+            trouble.set(true);
+            ++linkFailures;
+            const QString entry = describeException(failure) + QStringLiteral(" for ") + QString::fromLatin1(rangeValue)
+                + QStringLiteral(" waiting=") + QString::number(linkFailures);
+            logLine(QStringLiteral("lms_player upstream ") + entry, QStringLiteral("upstream ") + entry);
+            co_await QCoro::sleepFor(m_options.outagePause(linkFailures));
+            --attempt;
+            continue;
         }
+        linkFailures = 0;
 
         if (result.misplaced) {
             remembered = QStringLiteral("media range mismatch");
@@ -639,9 +790,9 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
             break;
         }
         if (result.status == 200 || result.status == 206) {
-            if (!result.body.isEmpty()) {
-                _putCache(key, result.body);
-                co_return result.body;
+            if (!body.isEmpty()) {
+                _putCache(key, body);
+                co_return body;
             }
             remembered = QStringLiteral("empty media body");
             continue;
@@ -670,6 +821,11 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
             }
         }
         const int status = result.status;
+        if (status == 410) {
+            // The playback session ended or expired on the server; no attempt brings it back.
+            emit sessionGone();
+            break;
+        }
         if (status == 401 || status == 403 || status == 429 || status == 503) {
             if (attempt < kAttemptsPerRange) {
                 co_await QCoro::sleepFor(m_options.backOff(attempt));
@@ -679,6 +835,69 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
         break;
     }
     throw StreamProxyError(remembered.value_or(QStringLiteral("media failed")), url);
+}
+
+void StreamProxyServer::readAheadAfter(qint64 last)
+{
+    const qint64 length = mediaLength();
+    if (!m_options.readAhead || m_stopped || !m_upstream || last + 1 >= length) {
+        return;
+    }
+    // The range the engine asks for next: it reads on from where this one ended.
+    const ProxyRange next = resolveProxyRange("bytes=" + QByteArray::number(last + 1) + '-', length);
+    if (!next.satisfiable) {
+        return;
+    }
+    const QString key = QString::number(next.first) + QLatin1Char('-') + QString::number(next.last);
+    cancelReadAheadsExcept(key);
+    if (m_rangeCache.contains(key) || m_readAheads.contains(key)) {
+        return;
+    }
+    auto ahead = std::make_shared<Fetch>();
+    m_readAheads.insert(key, ahead);
+    [](QPointer<StreamProxyServer> self, QString rangeKey, qint64 from, qint64 to,
+       std::shared_ptr<Fetch> fetch) -> QCoro::Task<void> {
+        try {
+            co_await self->fetchRange(from, to, nullptr, fetch);
+        } catch (...) {
+            if (!fetch->cancelled) {
+                const QString error = describeException(std::current_exception());
+                logLine(QStringLiteral("lms_player read-ahead: ") + error, QStringLiteral("read-ahead: ") + error);
+            }
+        }
+        fetch->done = true;
+        if (self && self->m_readAheads.value(rangeKey) == fetch) {
+            self->m_readAheads.remove(rangeKey);
+        }
+    }(QPointer<StreamProxyServer>(this), key, next.first, next.last, ahead);
+}
+
+void StreamProxyServer::cancelReadAheadsExcept(const QString &key)
+{
+    for (auto it = m_readAheads.begin(); it != m_readAheads.end();) {
+        if (it.key() == key) {
+            ++it;
+            continue;
+        }
+        const std::shared_ptr<Fetch> fetch = it.value();
+        it = m_readAheads.erase(it);
+        fetch->cancelled = true;
+        if (fetch->reply) {
+            fetch->reply->abort();
+        }
+    }
+}
+
+QCoro::Task<void> StreamProxyServer::joinReadAhead(QString key)
+{
+    const std::shared_ptr<Fetch> fetch = m_readAheads.value(key);
+    if (!fetch) {
+        co_return;
+    }
+    // Polled: the read-ahead has no waiters of its own, and a poll costs less than a round trip.
+    while (!fetch->done && !fetch->cancelled) {
+        co_await QCoro::sleepFor(milliseconds{10});
+    }
 }
 
 void StreamProxyServer::_putCache(const QString &key, const QByteArray &bytes)

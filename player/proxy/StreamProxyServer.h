@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -33,14 +35,17 @@ class StreamRangeSink;
 // "missing access token"...) or one of the warm-up sentences shown to the student.
 class StreamProxyError : public std::runtime_error {
 public:
-    explicit StreamProxyError(const QString &message, QUrl url = {});
+    explicit StreamProxyError(const QString &message, QUrl url = {}, bool linkFailure = false);
     [[nodiscard]] QString message() const { return m_message; }
     // The media URL for failures of the upstream exchange, else empty.
     [[nodiscard]] QUrl url() const { return m_url; }
+    // A time-out or a connection error: the link failed, not the server.
+    [[nodiscard]] bool linkFailure() const { return m_linkFailure; }
 
 private:
     QString m_message;
     QUrl m_url;
+    bool m_linkFailure = false;
 };
 
 // Limits and pauses of the proxy; tests shorten them.
@@ -55,7 +60,19 @@ struct StreamProxyOptions {
     // The pause before the next attempt after `attemptsMade` attempts of a range.
     std::function<std::chrono::milliseconds(int attemptsMade)> backOff = defaultBackOff;
 
+    // For a lesson page: a time-out or connection error is a dropped link to wait for, not the
+    // end of the range. The range is tried again, signed anew, after `outagePause` of the
+    // failures so far, until it arrives or the proxy stops; what had arrived is kept.
+    bool rideOutOutages = false;
+    std::function<std::chrono::milliseconds(int failures)> outagePause = defaultOutagePause;
+    // No byte for this long while a range is read makes the link count as in trouble.
+    std::chrono::milliseconds stallNotice{3'000};
+    // While the engine reads a range, the one after it is fetched into the cache.
+    bool readAhead = false;
+
     static std::chrono::milliseconds defaultBackOff(int attemptsMade);
+    // 250 ms, doubling, at most 2 s: a link that comes back is used again within about 2 s.
+    static std::chrono::milliseconds defaultOutagePause(int failures);
     static StreamProxyOptions fromBuildSettings();
 };
 
@@ -66,6 +83,16 @@ class StreamProxyServer : public QObject {
     Q_OBJECT
 
 public:
+    // One request to the media host (each attempt counts), or one range the engine asked for;
+    // times are milliseconds since `start`.
+    struct RangeEvent {
+        qint64 atMs = 0;
+        qint64 first = 0;
+        qint64 last = 0;
+        // Upstream: a read-ahead fetch. Engine: answered without waiting for the media host.
+        bool flag = false;
+    };
+
     using ReadAccessToken = std::function<QCoro::Task<std::optional<QString>>()>;
     using RefreshAccessToken = std::function<QCoro::Task<bool>()>;
     using SignedHeaders = std::function<QCoro::Task<HeaderList>(QString method, QString path, QByteArray body)>;
@@ -96,18 +123,39 @@ public:
     // The cache's own buffer for `key`, for diagnostics: it is zero-filled when the range leaves
     // the cache, so holding it does not keep the media readable.
     [[nodiscard]] std::shared_ptr<const QByteArray> cachedBuffer(const QString &key) const;
+    // True while a range waits on a silent or failed link (only with `rideOutOutages`).
+    [[nodiscard]] bool linkTrouble() const { return m_troubledFetches > 0; }
+    [[nodiscard]] QList<RangeEvent> upstreamLog() const { return m_upstreamLog; }
+    [[nodiscard]] QList<RangeEvent> engineLog() const { return m_engineLog; }
+
+signals:
+    // A range started or stopped waiting on the link.
+    void linkTroubleChanged(bool trouble);
+    // The media host no longer knows the playback session (it ended or expired).
+    void sessionGone();
 
 private:
     struct Request;
     class Http;
+    struct Fetch;
 
     void dispatch(const Request &request, std::shared_ptr<QHttpServerResponder> responder, QTcpSocket *socket);
     // Answers one engine request; the responder is shared so that it outlives the handler's waits.
     // NOLINTNEXTLINE(readability-identifier-naming)
     QCoro::Task<void> _handle(Request request, std::shared_ptr<QHttpServerResponder> responder,
                               QPointer<QTcpSocket> socket);
-    // `_fetchRange` that also hands a usable upstream body to `sink` while it arrives.
-    QCoro::Task<QByteArray> fetchRange(qint64 first, qint64 last, StreamRangeSink *sink);
+    // `_fetchRange` that also hands a usable upstream body to `sink` while it arrives; `fetch`
+    // names a read-ahead, which a seek elsewhere cancels.
+    QCoro::Task<QByteArray> fetchRange(qint64 first, qint64 last, StreamRangeSink *sink,
+                                       std::shared_ptr<Fetch> fetch = {});
+    // Starts fetching the range after `last` unless it is cached or on its way; cancels any other
+    // read-ahead.
+    void readAheadAfter(qint64 last);
+    void cancelReadAheadsExcept(const QString &key);
+    // The engine's range `key` is being read ahead: waits until that is done.
+    QCoro::Task<void> joinReadAhead(QString key);
+    void setTroubled(bool &troubled, bool trouble);
+    qint64 sinceStart() const;
     void closeListener();
     void wipeCache();
     void logListenError(const QString &error);
@@ -128,6 +176,11 @@ private:
     bool m_refreshedOnce = false;
     QHash<QString, std::shared_ptr<QByteArray>> m_rangeCache;
     QStringList m_cacheOrder;
+    QHash<QString, std::shared_ptr<Fetch>> m_readAheads;
+    int m_troubledFetches = 0;
+    QElapsedTimer m_clock;
+    QList<RangeEvent> m_upstreamLog;
+    QList<RangeEvent> m_engineLog;
 };
 
 } // namespace lms

@@ -277,6 +277,38 @@ Rectangle {
         LmsSpinner { anchors.centerIn: parent; size: 36; color: "white"; running: parent.visible }
     }
 
+    // A dropped link: a quiet sentence over the last picture, read out once by screen readers.
+    Rectangle {
+        objectName: "waitingForLink"
+        visible: !!area.model && area.model.waitingForLink
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        // Below the colour strip along the top edge.
+        anchors.topMargin: 40
+        width: Math.min(parent.width - 40, waitingRow.implicitWidth + 32)
+        height: waitingRow.implicitHeight + 20
+        radius: height / 2
+        color: Qt.rgba(0x0B / 255, 0x12 / 255, 0x20 / 255, 0.82)
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: waitingLabel.text
+        RowLayout {
+            id: waitingRow
+            anchors.centerIn: parent
+            width: parent.width - 32
+            spacing: 10
+            LmsSpinner { size: 18; color: "white"; running: parent.visible }
+            Text {
+                id: waitingLabel
+                Layout.fillWidth: true
+                text: area.model ? area.model.waitingText : ""
+                color: "#F1F5F9"
+                font: LmsTheme.bodyMedium
+                wrapMode: Text.Wrap
+                Accessible.ignored: true
+            }
+        }
+    }
+
     // Offers the next lesson once this one is complete.
     Rectangle {
         visible: area.model && area.model.showCompletedBanner

@@ -133,11 +133,40 @@ Rectangle {
                 visible: !!page.model && page.model.loading && !page.model.hasError
                 color: "white"
             }
-            AppErrorText {
-                anchors.fill: parent
-                anchors.margins: 24
+            // The error in place of the video: what happened, in one sentence, and when the link
+            // was the cause, the way back to the lesson where it stood.
+            ColumnLayout {
+                id: errorPanel
+                objectName: "playerError"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 520)
                 visible: !page.model || page.model.hasError
-                message: page.model ? page.model.errorText : "پخش‌کننده ویدیو آماده نشد. برنامه را دوباره نصب کنید."
+                spacing: 16
+                onVisibleChanged: if (visible && retryButton.visible) retryButton.forceActiveFocus()
+
+                LmsIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "alert-circle"
+                    size: 40
+                    color: "#FCA5A5"
+                }
+                AppErrorText {
+                    Layout.fillWidth: true
+                    horizontalAlignment: TextEdit.AlignHCenter
+                    color: "#F1F5F9"
+                    message: page.model ? page.model.errorText : "پخش‌کننده ویدیو آماده نشد. برنامه را دوباره نصب کنید."
+                }
+                PrimaryButton {
+                    id: retryButton
+                    objectName: "retryLesson"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: false
+                    Layout.preferredWidth: 240
+                    visible: !!page.model && page.model.errorRetryable
+                    text: "دوباره پخش کن"
+                    Accessible.name: "پخش دوبارهٔ درس از همان‌جایی که بود"
+                    callback: function() { page.model.retryLesson() }
+                }
             }
 
             Flickable {

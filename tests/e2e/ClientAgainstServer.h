@@ -19,7 +19,8 @@ protected:
     // Arguments for the server (e.g. a short access-token lifetime); before SetUp.
     virtual QStringList serverArguments() const { return {}; }
 
-    ApiClientOptions clientOptions() const;
+    // Where the client reaches the server; a fixture may put a link in between.
+    virtual ApiClientOptions clientOptions() const;
     // The client started again, as a new run would: the same stored session and caches.
     void startNewRun();
     void signIn(const QString &phone = QStringLiteral("09120000000"));

@@ -19,6 +19,7 @@
 #include <QMessageAuthenticationCode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -1087,4 +1088,125 @@ TEST_F(StreamProxyTest, LogLinesNameStatusRangeAndAttemptButNeverATokenOrTheMedi
         EXPECT_FALSE(line.contains(QLatin1String("media-secret"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QLatin1String("gate-1"))) << line.toStdString();
     }
+}
+
+// A lesson page's proxy: a range whose link drops (no answer, a reset, a body that stops) is
+// tried again after a pause, signed anew, and asks only for what is still missing; the engine
+// gets the range whole under the one length it was promised, and hears nothing of the trouble.
+TEST_F(StreamProxyTest, ARideOutProxyWaitsForADroppedLinkAndContinuesTheRangeWhereItStopped)
+{
+    int answered = 0;
+    server.handler = [this, &answered](const RecordedRequest &r) {
+        ScriptedReply reply = mediaSlice(r, mediaLength());
+        switch (answered++) {
+        case 0:
+            reply.stallAfter = 4'096; // the link goes silent in the middle of the body
+            break;
+        case 1:
+            reply = ScriptedReply{200, {}, {}, true}; // then connections are reset
+            break;
+        default:
+            break;
+        }
+        return reply;
+    };
+    StreamProxyOptions options = fastOptions();
+    options.chunkTimeout = milliseconds{800};
+    options.stallNotice = milliseconds{200};
+    options.rideOutOutages = true;
+    std::vector<int> pauses;
+    options.outagePause = [&pauses](int failures) {
+        pauses.push_back(failures);
+        return milliseconds{20};
+    };
+    startProxy(options);
+    QList<bool> trouble;
+    QObject::connect(proxy.get(), &StreamProxyServer::linkTroubleChanged,
+                     [&trouble](bool value) { trouble.append(value); });
+
+    const EngineAnswer whole = engine("GET", QByteArray("bytes=0-99999"));
+    EXPECT_EQ(whole.error, QNetworkReply::NoError);
+    EXPECT_EQ(whole.status, 206);
+    EXPECT_TRUE(whole.body == mediaBytes(0, 99'999));
+    EXPECT_EQ(whole.header("Content-Length"), "100000");
+    ASSERT_FALSE(trouble.isEmpty());
+    EXPECT_TRUE(trouble.constFirst());
+    EXPECT_FALSE(trouble.constLast());
+    EXPECT_TRUE(proxy->cacheOrder().contains(QStringLiteral("0-99999")));
+    EXPECT_FALSE(proxy->linkTrouble());
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_EQ(pauses.front(), 1);
+    EXPECT_TRUE(backOffs.empty()) << "a dropped link spends none of the range's attempts";
+
+    // Every attempt is signed anew; the ones after the silent body ask only for the rest.
+    QSet<QByteArray> nonces;
+    QList<QByteArray> ranges;
+    for (const RecordedRequest &r : server.requests()) {
+        if (r.target.startsWith("/media/")) {
+            EXPECT_TRUE(signatureValid(r, "gate-1"));
+            nonces.insert(r.headers.value("X-Tarnik-Nonce").value_or(""));
+            ranges.append(r.headers.value("range").value_or(""));
+        }
+    }
+    // (The HTTP client resends a request whose connection closed unanswered by itself, with the
+    // same headers; each attempt of the proxy has its own nonce.)
+    EXPECT_EQ(nonces.size(), proxy->upstreamLog().size());
+    ASSERT_GE(ranges.size(), 3);
+    EXPECT_EQ(ranges.front(), "bytes=0-99999");
+    EXPECT_EQ(ranges.back(), "bytes=4096-99999");
+}
+
+// Without riding out outages (the proxy outside a lesson page) the failures stay final.
+TEST_F(StreamProxyTest, DefaultProxyStillEndsARangeOnAConnectionError)
+{
+    server.handler = [](const RecordedRequest &) { return ScriptedReply{200, {}, {}, true}; };
+    startProxy();
+    EXPECT_EQ(fetchFailure(0, 99), QStringLiteral("media connection failed: RemoteHostClosedError"));
+    EXPECT_FALSE(proxy->linkTrouble());
+}
+
+// While the engine reads a range, the next one is fetched into the cache, so the engine's next
+// request needs no upstream round trip; a request elsewhere cancels a read-ahead it does not need.
+TEST_F(StreamProxyTest, ReadAheadFetchesTheNextRangeAndAFarRequestCancelsIt)
+{
+    constexpr qint64 kSpan = 2'621'440;
+    const QByteArray heldFrom = "bytes=" + QByteArray::number(3 * kSpan) + '-';
+    server.handler = [this, heldFrom](const RecordedRequest &r) {
+        ScriptedReply reply = mediaSlice(r, mediaLength());
+        reply.keepAlive = true;
+        reply.hold = r.headers.value("range").value_or("").startsWith(heldFrom);
+        return reply;
+    };
+    StreamProxyOptions options = fastOptions();
+    options.readAhead = true;
+    startProxy(options);
+
+    const EngineAnswer first = engine("GET", QByteArray("bytes=0-"));
+    ASSERT_EQ(first.status, 206);
+    const QString secondKey = QStringLiteral("%1-%2").arg(kSpan).arg(2 * kSpan - 1);
+    ASSERT_TRUE(spinUntil([&] { return proxy->cacheOrder().contains(secondKey); }));
+    const int upstreamBefore = mediaRequests();
+    const EngineAnswer second = engine("GET", "bytes=" + QByteArray::number(kSpan) + '-');
+    EXPECT_EQ(second.status, 206);
+    EXPECT_TRUE(second.body == mediaBytes(kSpan, 2 * kSpan - 1));
+    ASSERT_FALSE(proxy->engineLog().isEmpty());
+    EXPECT_TRUE(proxy->engineLog().constLast().flag) << "answered from the cache";
+    const QList<StreamProxyServer::RangeEvent> upstream = proxy->upstreamLog();
+    const auto ahead = std::find_if(upstream.cbegin(), upstream.cend(),
+                                    [&](const auto &fetch) { return fetch.flag && fetch.first == kSpan; });
+    ASSERT_NE(ahead, upstream.cend());
+    EXPECT_LT(ahead->atMs, proxy->engineLog().constLast().atMs);
+    // The third range went upstream as the read-ahead of the second, not for the engine.
+    ASSERT_TRUE(spinUntil([&] { return mediaRequests() == upstreamBefore + 1; }));
+
+    // The fourth range's read-ahead hangs on the media host; the engine then jumps back near the
+    // start: the hanging read-ahead is cancelled and never lands in the cache.
+    const EngineAnswer third = engine("GET", "bytes=" + QByteArray::number(2 * kSpan) + '-');
+    EXPECT_EQ(third.status, 206);
+    ASSERT_TRUE(spinUntil([&] { return proxy->upstreamLog().constLast().first == 3 * kSpan; }));
+    const EngineAnswer back = engine("GET", QByteArray("bytes=100-199"));
+    EXPECT_TRUE(back.body == mediaBytes(100, 199));
+    server.releaseHeld();
+    spinFor(milliseconds{300});
+    EXPECT_FALSE(proxy->cacheOrder().contains(QStringLiteral("%1-%2").arg(3 * kSpan).arg(mediaLength() - 1)));
 }
