@@ -106,7 +106,7 @@ Popup {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.bottomMargin: 4
-            text: "انتخاب ساعت (هر تماس ۱۵ دقیقه)"
+            text: "انتخاب ساعت (هر تماس 15 دقیقه)"
             font.family: LmsTheme.fontFamily
             font.pixelSize: LmsTheme.labelLarge.pixelSize
             font.weight: Font.Bold

@@ -22,7 +22,7 @@ namespace {
 const QString waitingForConfirmation = QStringLiteral("در انتظار تأیید پرداخت…");
 const QString paymentFailed = QStringLiteral("پرداخت ناموفق");
 const QString tooShortDetails
-    = QStringLiteral("اطلاعات واریز باید حداقل ۳ کاراکتر باشد (شماره پیگیری، زمان یا توضیح کوتاه).");
+    = QStringLiteral("اطلاعات واریز باید حداقل 3 کاراکتر باشد (شماره پیگیری، زمان یا توضیح کوتاه).");
 
 // Pay buttons run at most one request at a time; a second press while one runs (a double click,
 // a repeating key) is dropped here as well as by the disabled button.

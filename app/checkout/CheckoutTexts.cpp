@@ -38,11 +38,11 @@ QString planTileLabel(qint64 months)
 {
     switch (months) {
     case 2:
-        return QStringLiteral("۲ قسط");
+        return QStringLiteral("2 قسط");
     case 3:
-        return QStringLiteral("۳ قسط");
+        return QStringLiteral("3 قسط");
     case 4:
-        return QStringLiteral("۴ قسط");
+        return QStringLiteral("4 قسط");
     default:
         return QStringLiteral("یکجا");
     }

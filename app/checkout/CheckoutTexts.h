@@ -16,7 +16,7 @@ LMS_APP_EXPORT QList<qint64> splitAmounts(qint64 amount, qint64 parts);
 LMS_APP_EXPORT qint64 effectivePlan(qint64 months, bool allowFour);
 // The gateway button: `label` for a single payment, else the first instalment's amount.
 LMS_APP_EXPORT QString buyLabel(const QString &label, qint64 amount, qint64 months);
-// The plan tile's name: "یکجا", "۲ قسط" …
+// The plan tile's name: "یکجا", "2 قسط" …
 LMS_APP_EXPORT QString planTileLabel(qint64 months);
 // The tile's second line: the whole amount, or one instalment per month.
 LMS_APP_EXPORT QString planTileAmount(qint64 amount, qint64 months);

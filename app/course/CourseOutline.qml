@@ -15,6 +15,8 @@ ScrollView {
 
     contentWidth: availableWidth
     clip: true
+    // The content is as wide as the view: no horizontal bar for a screen reader to find.
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
     ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش صفحه‌ی دوره" }
 
     ColumnLayout {

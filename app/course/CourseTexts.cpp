@@ -4,6 +4,7 @@
 #include "records/ProgressFormat.h"
 #include "text/IsoDateTime.h"
 
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
@@ -38,6 +39,34 @@ bool allowedInFileName(char16_t c)
 
 // Longer names are cut so the name stays within the file systems' 255-byte limit.
 constexpr qsizetype kMaxNameChars = 100;
+
+const QString kBuyToWatch = QStringLiteral("برای دیدن این درس دوره را بخرید.");
+const QString kAfterInstalment
+    = QStringLiteral("این جلسه پس از پرداخت قسط بعدی باز می‌شود.");
+
+// Lock codes some servers send instead of a sentence, spelled in lower case with "_".
+QString sentenceForCode(const QString &code)
+{
+    static const QHash<QString, QString> sentences{
+        {QStringLiteral("not_purchased"), kBuyToWatch},
+        {QStringLiteral("not_owned"), kBuyToWatch},
+        {QStringLiteral("purchase_required"), kBuyToWatch},
+        {QStringLiteral("installment_unpaid"), kAfterInstalment},
+        {QStringLiteral("instalment_unpaid"), kAfterInstalment},
+        {QStringLiteral("installment_due"), kAfterInstalment},
+        {QStringLiteral("installment_required"), kAfterInstalment},
+        {QStringLiteral("needs_full_payment"), kAfterInstalment},
+        {QStringLiteral("full_payment_required"), kAfterInstalment},
+        {QStringLiteral("access_expired"), QStringLiteral("دسترسی شما به این دوره به پایان رسیده است.")},
+        {QStringLiteral("expired"), QStringLiteral("دسترسی شما به این دوره به پایان رسیده است.")},
+        {QStringLiteral("not_released"), QStringLiteral("این جلسه هنوز منتشر نشده است.")},
+        {QStringLiteral("not_published"), QStringLiteral("این جلسه هنوز منتشر نشده است.")},
+        {QStringLiteral("coming_soon"), QStringLiteral("این جلسه هنوز منتشر نشده است.")},
+    };
+    QString key = code.trimmed().toLower();
+    key.replace(QLatin1Char('-'), QLatin1Char('_')).replace(QLatin1Char(' '), QLatin1Char('_'));
+    return sentences.value(key);
+}
 
 } // namespace
 
@@ -79,9 +108,25 @@ bool isLocked(const Lesson &lesson)
     return !lesson.isUnlocked && !lesson.isFree;
 }
 
+QString lockReasonText(const Lesson &lesson, bool courseOwned)
+{
+    const QString fallback = courseOwned ? QStringLiteral("قفل") : kBuyToWatch;
+    const QString reason = lesson.lockReason.value_or(QString()).trimmed();
+    if (reason.isEmpty()) {
+        return fallback;
+    }
+    // The server's own sentence is read as it is; a text without a Persian letter is a code.
+    static const QRegularExpression persianLetter(QStringLiteral("(?=\\p{Arabic})\\p{L}"));
+    if (reason.contains(persianLetter)) {
+        return *lesson.lockReason;
+    }
+    const QString sentence = sentenceForCode(reason);
+    return sentence.isEmpty() ? fallback : sentence;
+}
+
 bool isInstalmentLocked(const Lesson &lesson)
 {
-    return isLocked(lesson) && lesson.lockReason && lesson.lockReason->contains(QStringLiteral("قسط"));
+    return isLocked(lesson) && lockReasonText(lesson, true).contains(QStringLiteral("قسط"));
 }
 
 QString lessonSubtitle(const Lesson &lesson, bool courseOwned)
@@ -100,11 +145,7 @@ QString lessonSubtitle(const Lesson &lesson, bool courseOwned)
         parts << QStringLiteral("رایگان");
     }
     if (isLocked(lesson)) {
-        if (lesson.lockReason && !lesson.lockReason->isEmpty()) {
-            parts << *lesson.lockReason;
-        } else {
-            parts << (courseOwned ? QStringLiteral("قفل") : QStringLiteral("برای دیدن این درس دوره را بخرید."));
-        }
+        parts << lockReasonText(lesson, courseOwned);
     }
     if (lesson.durationSeconds > 0) {
         parts << ProgressFormat::clock(lesson.durationSeconds);

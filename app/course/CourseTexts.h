@@ -29,6 +29,10 @@ LMS_APP_EXPORT QString richDescription(const QString &html);
 // Lock state of a lesson row.
 LMS_APP_EXPORT bool isLocked(const Lesson &lesson);
 LMS_APP_EXPORT bool isInstalmentLocked(const Lesson &lesson);
+// Why a locked lesson is locked, as a screen reader reads it: the server's Persian sentence as it
+// is; a code (a text without a Persian letter) as the sentence it stands for, or else the default
+// ("قفل" for an owned course, the buying sentence otherwise).
+LMS_APP_EXPORT QString lockReasonText(const Lesson &lesson, bool courseOwned);
 LMS_APP_EXPORT QString lessonSubtitle(const Lesson &lesson, bool courseOwned);
 
 // The saved file's name: every run of characters other than ASCII letters, digits, "_",

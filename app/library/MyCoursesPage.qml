@@ -99,6 +99,7 @@ Item {
             PullRefreshListView {
                 id: list
                 objectName: "myCoursesList"
+                scrollBarName: "نوار پیمایش دوره‌های من"
                 anchors.fill: parent
                 visible: !page.model.empty
                 model: page.model.courses

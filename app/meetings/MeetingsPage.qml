@@ -39,7 +39,7 @@ Item {
         bottomMargin: 16
         topMargin: 4
         keyNavigationEnabled: false
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش جلسات آنلاین" }
 
         delegate: MeetingCard {
             width: ListView.view.width

@@ -46,6 +46,7 @@ Item {
     PullRefreshListView {
         id: list
         objectName: "notesList"
+        scrollBarName: "نوار پیمایش یادداشت‌ها"
         anchors.fill: parent
         anchors.topMargin: actionError.visible ? actionError.height + 8 : 0
         visible: !page.model.loading && page.model.errorText.length === 0 && !page.model.empty

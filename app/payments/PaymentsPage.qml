@@ -100,6 +100,7 @@ Item {
         PullRefreshListView {
             id: list
             objectName: "paymentsList"
+            scrollBarName: "نوار پیمایش پرداخت‌ها"
             anchors.fill: parent
             visible: page.model.hasList && !page.model.empty
             model: page.model.purchases

@@ -14,8 +14,10 @@ Item {
     component OutlinedAction: Button {
         id: action
         property string iconName
+        // Apart from the sidebar's entry of the same label, which a screen reader reads too.
+        property string accessibleName: text
         Layout.fillWidth: true
-        Accessible.name: text
+        Accessible.name: accessibleName
         Accessible.onPressAction: clicked()
         focusPolicy: Qt.StrongFocus
         font: LmsTheme.labelLarge
@@ -42,6 +44,7 @@ Item {
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش تنظیمات" }
 
         ColumnLayout {
@@ -137,6 +140,7 @@ Item {
             OutlinedAction {
                 Layout.topMargin: 12
                 text: "پرداخت‌ها و صورت‌حساب"
+                accessibleName: "رفتن به پرداخت‌ها و صورت‌حساب از تنظیمات"
                 iconName: "receipt"
                 onClicked: page.model.openPayments()
             }
@@ -144,6 +148,7 @@ Item {
                 Layout.topMargin: 12
                 Layout.bottomMargin: 16
                 text: "خروج"
+                accessibleName: "خروج از حساب کاربری"
                 iconName: "logout"
                 onClicked: page.model.logout()
             }

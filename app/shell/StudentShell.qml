@@ -137,6 +137,8 @@ AppShell {
 
     FadeContentNavigator {
         id: navigator
+        // The focus rests here when a page is replaced: a screen reader then says the page's title.
+        Accessible.name: frame.model.heading
         anchors.top: offlineNotice.bottom
         anchors.topMargin: offlineNotice.visible ? 12 : 0
         anchors.left: parent.left

@@ -55,7 +55,7 @@ public:
     [[nodiscard]] bool hasUnread() const;
     // Empty while the server has confirmed the session; else why the pages come from the cache.
     [[nodiscard]] QString offlineNotice() const;
-    [[nodiscard]] QString versionLine() const { return QStringLiteral("نسخه ۱.۰.۰"); }
+    [[nodiscard]] QString versionLine() const { return QStringLiteral("نسخه 1.0.0"); }
     [[nodiscard]] static QString creditText();
     [[nodiscard]] static QString creditUrl();
 

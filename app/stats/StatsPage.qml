@@ -27,6 +27,9 @@ Item {
         visible: page.model.hasStats && !page.model.loading && page.model.errorText.length === 0
         contentWidth: availableWidth
         clip: true
+        // The content is as wide as the view: no horizontal bar for a screen reader to find.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش عملکرد من" }
 
         ColumnLayout {
             width: scroll.availableWidth

@@ -15,7 +15,7 @@ Item {
         contentHeight: column.implicitHeight + 24
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش فرم تیکت جدید" }
 
         ColumnLayout {
             id: column

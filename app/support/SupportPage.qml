@@ -21,7 +21,7 @@ Item {
         contentHeight: column.implicitHeight + 24
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش تیکت‌های پشتیبانی" }
 
         ColumnLayout {
             id: column

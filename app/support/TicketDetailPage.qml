@@ -47,7 +47,7 @@ Item {
             model: page.model.messages
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش گفت‌وگوی تیکت" }
 
             header: Column {
                 width: ListView.view.width

@@ -47,7 +47,7 @@ std::optional<QString> humanizeValidationKey(const QString &text)
 {
     const QString key = text.trimmed().toLower();
     if (key.startsWith(QLatin1String("validation.min.string"))) {
-        return QStringLiteral("متن واردشده کوتاه است. حداقل ۳ کاراکتر بنویسید.");
+        return QStringLiteral("متن واردشده کوتاه است. حداقل 3 کاراکتر بنویسید.");
     }
     if (key.startsWith(QLatin1String("validation.required"))) {
         return QStringLiteral("این فیلد الزامی است.");

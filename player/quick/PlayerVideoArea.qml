@@ -150,8 +150,8 @@ Rectangle {
                     label: area.model && area.model.playing ? "توقف" : "پخش"
                     onClicked: area.model.togglePlay()
                 }
-                BarButton { iconName: "replay-10"; label: "۱۰ ثانیه عقب"; onClicked: area.model.seekBy(-10) }
-                BarButton { iconName: "forward-10"; label: "۱۰ ثانیه جلو"; onClicked: area.model.seekBy(10) }
+                BarButton { iconName: "replay-10"; label: "10 ثانیه عقب"; onClicked: area.model.seekBy(-10) }
+                BarButton { iconName: "forward-10"; label: "10 ثانیه جلو"; onClicked: area.model.seekBy(10) }
                 BarButton {
                     id: volumeButton
                     iconName: !area.model || area.model.volume === 0 || area.model.muted ? "volume-off"

@@ -5,13 +5,15 @@ their names instead of by positions that move whenever a page's layout changes.
 
 Usage: atspi-find.py NAME [--prefix] [--role ROLE] [--nth N] [--box] [--focused]
        atspi-find.py --dump
+       atspi-find.py --focus
 Prints "X Y", the middle of the part not scrolled out of view (window coordinates), of the Nth
 (default first) showing control whose name is NAME or one of its alternatives separated by "|"
 (or begins with one, with --prefix), and whose role name is ROLE when given ("push button",
 "check box", "list item", "text", ...); exits with 1 when there is none. --box prints
 "X Y WIDTH HEIGHT" of that part instead; --focused matches only the control with the keyboard focus.
 Popups report their extents wrongly in Qt 6.4 (larger than drawn): answer a dialog with its keys.
---dump lists every showing control with its role and middle point.
+--dump lists every showing control with its role and middle point; --focus prints "ROLE<tab>NAME"
+of the control with the keyboard focus (exits with 1 when none has it).
 Needs the session bus of the client (DBUS_SESSION_BUS_ADDRESS) and python3-dbus.
 """
 import argparse
@@ -107,10 +109,12 @@ def main():
     parser.add_argument("--box", action="store_true")
     parser.add_argument("--focused", action="store_true")
     parser.add_argument("--dump", action="store_true")
+    parser.add_argument("--focus", action="store_true")
     args = parser.parse_args()
     wanted_names = (args.name or "").split("|")
     bus = a11y_bus()
     found = 0
+    focused = None
     for window in client_windows(bus):
         for node, (x, y, w, h) in walk(window):
             try:
@@ -120,6 +124,11 @@ def main():
             middle = f"{x + w // 2} {y + h // 2}"
             if args.dump:
                 print(f"{role}\t{name}\t{middle} ({w}x{h} shown)")
+                continue
+            if args.focus:
+                # The window and its panes say they are focused too: the innermost one is the control.
+                if node.focused():
+                    focused = f"{role}\t{name}"
                 continue
             if args.role and role != args.role:
                 continue
@@ -131,6 +140,9 @@ def main():
                 if found == args.nth:
                     print(f"{x} {y} {w} {h}" if args.box else middle)
                     return 0
+    if args.focus and focused is not None:
+        print(focused)
+        return 0
     return 0 if args.dump else 1
 
 

@@ -400,7 +400,7 @@ TEST(ApiMessages, SentenceRules)
         {withBody(
              422,
              Json{{"errors", Json{{"subject", Json::array({"validation.min.string"})}, {"body", Json::array({"x"})}}}}),
-         "متن واردشده کوتاه است. حداقل ۳ کاراکتر بنویسید."},
+         "متن واردشده کوتاه است. حداقل 3 کاراکتر بنویسید."},
         {withBody(422, Json{{"errors", Json{{"body", "validation.required"}}}}), "این فیلد الزامی است."},
         {withBody(422, Json{{"errors", Json{{"body", Json::array({"نام کوتاه است"})}}}}), "نام کوتاه است"},
         {withBody(422, Json{{"errors", Json::object()}}), "اطلاعات واردشده معتبر نیست. دوباره بررسی کنید."},

@@ -269,6 +269,12 @@ protected:
             if (role == QAccessible::CheckBox || role == QAccessible::RadioButton) {
                 EXPECT_TRUE(c.iface->state().checkable) << "no checked state: " << what.toStdString();
             }
+            // Only the PDF's pages are wider than their view; elsewhere a horizontal bar means
+            // content a few pixels wider than the page, and one more control to hear.
+            if (role == QAccessible::ScrollBar && page != QLatin1String("PDF viewer")) {
+                EXPECT_NE(c.iface->object()->property("orientation").toInt(), int(Qt::Horizontal))
+                    << "horizontal scroll bar: " << what.toStdString();
+            }
             if (role == QAccessible::Slider || role == QAccessible::ScrollBar) {
                 QAccessibleValueInterface *value = c.iface->valueInterface();
                 ASSERT_NE(value, nullptr) << what.toStdString();
@@ -698,6 +704,48 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
         }
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The whole window as a screen reader hears it on each sidebar entry: the sidebar and the page
+// together, so that no control of a page shares its name with an entry (the settings page's own
+// payments and sign-out buttons), and every list's scroll bar is named after what it scrolls.
+TEST_F(AccessibilityTreeTest, EachSidebarPageAndTheSidebarNameTheirControlsApart)
+{
+    ASSERT_TRUE(show(QStringLiteral("shell")));
+    ASSERT_TRUE(test::waitUntil([&] { return control(QStringLiteral("تنظیمات")) != nullptr; }));
+    struct Entry {
+        const char *location;
+        const char *ready; // a control the page shows once its data is in
+    };
+    const Entry entries[] = {
+        {"/catalog", "نوار پیمایش دوره‌ها"},
+        {"/library", "نوار پیمایش دوره‌های من"},
+        {"/payments", "نوار پیمایش پرداخت‌ها"},
+        {"/bookmarks", "نوار پیمایش نشان‌ها"},
+        {"/notes", "نوار پیمایش یادداشت‌ها"},
+        {"/meetings", "نوار پیمایش جلسات آنلاین"},
+        {"/support", "نوار پیمایش تیکت‌های پشتیبانی"},
+        {"/support/new", "نوار پیمایش فرم تیکت جدید"},
+        {"/stats", "نوار پیمایش عملکرد من"},
+        {"/settings", "خروج از حساب کاربری"},
+        {"/courses/3", "نوار پیمایش صفحه‌ی دوره"},
+    };
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.location);
+        router->go(QString::fromUtf8(entry.location));
+        const QString ready = QString::fromUtf8(entry.ready);
+        EXPECT_TRUE(test::waitUntil([&] {
+            for (const Control &c : controls()) {
+                if (c.name == ready) {
+                    return true;
+                }
+            }
+            return false;
+        })) << "no control named "
+            << entry.ready;
+        QTest::qWait(300);
+        expectEveryControlNamedAndStateful(QString::fromUtf8(entry.location));
     }
 }
 

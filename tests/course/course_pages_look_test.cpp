@@ -186,7 +186,7 @@ TEST_F(CoursePagesLookTest, SlotPickerOpensFromTheCallCard)
     // The sheet lies in the window's overlay, beside the content.
     QQuickItem *root = shown->contentItem()->parentItem() ? shown->contentItem()->parentItem() : shown->contentItem();
     const QStringList texts = visibleTexts(root);
-    EXPECT_TRUE(texts.contains(QStringLiteral("انتخاب ساعت (هر تماس ۱۵ دقیقه)")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("انتخاب ساعت (هر تماس 15 دقیقه)")));
     save(QStringLiteral("call-slot-picker-900"));
 }
 

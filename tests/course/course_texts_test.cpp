@@ -104,6 +104,19 @@ TEST(CourseTexts, LessonRowsSayWhyALessonIsLocked)
         {false, true, false, true, instalment, 0, 0, "رایگان · 2:05", false, false},
         {true, false, true, true, std::nullopt, 0, 100, "تکمیل‌شده · 2:05", false, false},
         {true, false, false, true, std::nullopt, 30, 24, "ادامه از 0:30 · 24٪ · 2:05", false, false},
+        // A code in place of a sentence is never read aloud: known codes become their sentence, the
+        // instalment one with its payments button; unknown ones and blanks the default.
+        {false, false, false, false, QStringLiteral("not_purchased"), 0, 0, "برای دیدن این درس دوره را بخرید. · 2:05",
+         true, false},
+        {false, false, false, true, QStringLiteral("Installment-Unpaid"), 0, 0,
+         "این جلسه پس از پرداخت قسط بعدی باز می‌شود. · 2:05", true, true},
+        {false, false, false, true, QStringLiteral("LESSON_LOCKED_42"), 0, 0, "قفل · 2:05", true, false},
+        {false, false, false, false, QStringLiteral("Locked by policy"), 0, 0,
+         "برای دیدن این درس دوره را بخرید. · 2:05", true, false},
+        {false, false, false, true, QStringLiteral("  "), 0, 0, "قفل · 2:05", true, false},
+        // The server's own sentence stays as it is, digits and all.
+        {false, false, false, false, QStringLiteral("این جلسه از 1 تیر باز می‌شود"), 0, 0,
+         "این جلسه از 1 تیر باز می‌شود · 2:05", true, false},
     };
     for (const Case &c : cases) {
         lesson.isUnlocked = c.unlocked;

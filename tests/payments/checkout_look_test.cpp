@@ -69,7 +69,7 @@ TEST_F(CheckoutLookTest, PlansCouponAndTheScheduleAsTheStudentSeesThem)
     ASSERT_NE(page, nullptr);
     CheckoutModel &checkout = *page->checkout();
     QStringList shown = texts();
-    for (const char *label : {"نحوه پرداخت", "یکجا", "۲ قسط", "۳ قسط", "۴ قسط", "پرداخت یکجا", "3,500,000 ت",
+    for (const char *label : {"نحوه پرداخت", "یکجا", "2 قسط", "3 قسط", "4 قسط", "پرداخت یکجا", "3,500,000 ت",
                               "خرید دوره از طریق درگاه", "رزرو و پرداخت با شبا"}) {
         EXPECT_TRUE(shown.contains(QString::fromUtf8(label))) << label;
     }
@@ -98,7 +98,7 @@ TEST_F(CheckoutLookTest, PlanTilesAreChosenFromTheKeyboard)
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->requestActivate();
-    EXPECT_FALSE(texts().contains(QStringLiteral("۴ قسط"))) << "this course does not allow four instalments";
+    EXPECT_FALSE(texts().contains(QStringLiteral("4 قسط"))) << "this course does not allow four instalments";
     // Tab through the window until the first tile has the focus, as a keyboard user would.
     QQuickItem *focused = nullptr;
     for (int i = 0; i < 40; ++i) {

@@ -79,6 +79,13 @@ QList<Rule> rules()
         {"compound with شده joined",
          QRegularExpression(QStringLiteral("(?<=%2)(?<!ن)شده(?!%1)|(?<=%2)نشده(?!%1)").arg(letter, joining)),
          {}},
+        // Compounds whose first part ends in a joining letter: written as one word they read as
+        // another (ثبتنام for ثبت‌نام). The window's own compounds, and the usual ones beside them.
+        {"compound written as one word",
+         QRegularExpression(QStringLiteral("(?<!%1)(ثبتنام|پیشفرض|پیشنمایش|پیشنیاز|گفتوگو|جستوجو|پسزمینه|"
+                                           "همزمان|درسنامه|بیصدا|بینام|نیمساعت|کدملی)")
+                                .arg(letter)),
+         {}},
     };
 }
 
@@ -123,6 +130,12 @@ TEST(PersianText, TheRulesCatchTheUsualMisspellings)
         {QStringLiteral("منتشرنشده"), false},
         {QStringLiteral("تکمیلنشده"), true},
         {QStringLiteral("نشده"), false},
+        {QStringLiteral("برای ثبتنام ممنوع است"), true},
+        {QStringLiteral("ورود یا ثبت") + z + QStringLiteral("نام"), false},
+        {QStringLiteral("صدای بیصدا"), true},
+        {QStringLiteral("بی") + z + QStringLiteral("صدا"), false},
+        {QStringLiteral("بیشتر بدانید"), false},
+        {QStringLiteral("گفتوگوی تیکت"), true},
     };
     const QList<Rule> all = rules();
     for (const Case &c : cases) {
@@ -141,7 +154,6 @@ TEST(PersianText, WindowTextsKeepTheirJoinersAndOneDigitSet)
 {
     const QList<Literal> literals = persianLiterals();
     ASSERT_GT(literals.size(), 100) << "the sources were found";
-    static const QRegularExpression latinDigit(QStringLiteral("[0-9]"));
     static const QRegularExpression persianDigit(QStringLiteral("[۰-۹٠-٩]"));
     const QList<Rule> all = rules();
     for (const Literal &literal : literals) {
@@ -152,9 +164,10 @@ TEST(PersianText, WindowTextsKeepTheirJoinersAndOneDigitSet)
                                                          << rule.what << " in «" << word.toStdString() << "»";
             }
         }
-        // A placeholder such as %1 is filled with Latin digits.
-        EXPECT_FALSE(literal.text.contains(latinDigit) && literal.text.contains(persianDigit))
-            << literal.file.toStdString() << ':' << literal.line << ": two digit sets in «"
+        // Numbers are written in Latin digits everywhere in the window: a placeholder such as %1 is
+        // filled with them, so a fixed number in Persian digits would make two sets on one screen.
+        EXPECT_FALSE(literal.text.contains(persianDigit))
+            << literal.file.toStdString() << ':' << literal.line << ": Persian digits in «"
             << literal.text.toStdString() << "»";
     }
 }

@@ -51,7 +51,8 @@ Popup {
         wrapMode: Text.Wrap
         font: LmsTheme.bodyMedium
         color: LmsTheme.inverseSurfaceForeground
-        Accessible.role: Accessible.AlertMessage
+        // Read out as it appears: a screen reader reads a notification that becomes shown.
+        Accessible.role: Accessible.Notification
         Accessible.name: root.message
     }
 }

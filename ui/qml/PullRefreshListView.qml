@@ -8,13 +8,15 @@ ListView {
     property bool refreshing: false
     // Off where the page shows its refresh elsewhere.
     property bool showsSpinner: true
+    // What a screen reader calls the scroll bar: after what the list holds.
+    property string scrollBarName: "نوار پیمایش فهرست"
     signal refreshRequested()
 
     property bool _pulled: false
 
     clip: true
     boundsBehavior: Flickable.DragAndOvershootBounds
-    ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش فهرست" }
+    ScrollBar.vertical: ScrollBar { Accessible.name: root.scrollBarName }
 
     onVerticalOvershootChanged: {
         if (verticalOvershoot < -72)
