@@ -64,7 +64,13 @@ std::unique_ptr<QSslSocket> HttpConnectionPool::take(const QString &origin)
 
 void HttpConnectionPool::park(const QString &origin, std::unique_ptr<QSslSocket> socket)
 {
-    if (!socket || !isQuietAndOpen(*socket)) {
+    if (!socket) {
+        return;
+    }
+    if (!isQuietAndOpen(*socket)) {
+        // Closed later: this may run inside one of the socket's own signals.
+        socket->abort();
+        socket.release()->deleteLater();
         return;
     }
     QList<std::shared_ptr<Idle>> &idle = m_idle[origin];
