@@ -5,6 +5,7 @@
 #include "DevServerHarness.h"
 #include "LessonProperties.h"
 #include "MpvEngine.h"
+#include "ServerTrust.h"
 #include "SpinWait.h"
 #include "StreamProxyServer.h"
 #include "async/BlockingWait.h"
@@ -53,12 +54,7 @@ struct Platform {
     QString error;
     bool ready = false;
 
-    [[nodiscard]] QSslConfiguration ssl() const
-    {
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.addCaCertificates(QSslCertificate::fromPath(server->caFile(), QSsl::Pem));
-        return config;
-    }
+    [[nodiscard]] QSslConfiguration ssl() const { return sslTrusting(*server); }
 
     bool start()
     {
@@ -70,13 +66,10 @@ struct Platform {
         if (!growLongestLesson()) {
             return false;
         }
-        AppGate::setInstallSecret(server->installSecret().toUtf8());
-        QFile pin(QFileInfo(server->caFile()).dir().filePath(QStringLiteral("pin.txt")));
-        if (!pin.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("no pin beside the server's CA");
+        if (const auto untrusted = trustServer(*server)) {
+            error = *untrusted;
             return false;
         }
-        ApiPins::setPinSet({QUrl(server->origin()).host(), {pin.readAll().trimmed()}});
         AppContainer::Options options;
         options.apiOptions = [this] {
             ApiClientOptions api;

@@ -11,6 +11,7 @@
 #include "MpvEngine.h"
 #include "PlayerServer.h"
 #include "SecurePlayerPageModel.h"
+#include "ServerTrust.h"
 #include "SpinWait.h"
 #include "async/BlockingWait.h"
 #include "pinning/ApiPins.h"
@@ -184,12 +185,7 @@ struct Bench {
     LinkShaper::Shape shape;
     QString error;
 
-    QSslConfiguration ssl() const
-    {
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.addCaCertificates(QSslCertificate::fromPath(server->caFile(), QSsl::Pem));
-        return config;
-    }
+    QSslConfiguration ssl() const { return sslTrusting(*server); }
 
     bool start()
     {
@@ -209,13 +205,10 @@ struct Bench {
             error = QStringLiteral("the link did not start");
             return false;
         }
-        AppGate::setInstallSecret(server->installSecret().toUtf8());
-        QFile pin(QFileInfo(server->caFile()).dir().filePath(QStringLiteral("pin.txt")));
-        if (!pin.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("no pin beside the server's CA");
+        if (const auto untrusted = trustServer(*server)) {
+            error = *untrusted;
             return false;
         }
-        ApiPins::setPinSet({QUrl(server->origin()).host(), {pin.readAll().trimmed()}});
         AppContainer::Options options;
         options.apiOptions = [this] {
             ApiClientOptions api;

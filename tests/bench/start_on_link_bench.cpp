@@ -6,6 +6,7 @@
 // the next request and once with a connection per request, as the client did before.
 #include "DevServerHarness.h"
 #include "LinkShaper.h"
+#include "ServerTrust.h"
 #include "async/BlockingWait.h"
 #include "pinning/ApiPins.h"
 #include "repository/LmsRepository.h"
@@ -53,13 +54,10 @@ struct Platform {
             error = server->startError();
             return false;
         }
-        AppGate::setInstallSecret(server->installSecret().toUtf8());
-        QFile pin(QFileInfo(server->caFile()).dir().filePath(QStringLiteral("pin.txt")));
-        if (!pin.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("no pin beside the server's CA");
+        if (const auto untrusted = trustServer(*server)) {
+            error = *untrusted;
             return false;
         }
-        ApiPins::setPinSet({QUrl(server->origin()).host(), {pin.readAll().trimmed()}});
         // The stored session every measured start restores.
         auto container = newRun(server->origin(), true);
         SessionNotifier &session = container->session();
@@ -79,8 +77,7 @@ struct Platform {
         options.apiOptions = [this, origin, keepConnections] {
             ApiClientOptions api;
             api.baseUrl = QUrl(origin);
-            api.ssl = QSslConfiguration::defaultConfiguration();
-            api.ssl.addCaCertificates(QSslCertificate::fromPath(server->caFile(), QSsl::Pem));
+            api.ssl = sslTrusting(*server);
             api.keepConnections = keepConnections;
             return api;
         };

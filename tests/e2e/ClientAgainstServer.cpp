@@ -1,5 +1,6 @@
 #include "ClientAgainstServer.h"
 
+#include "ServerTrust.h"
 #include "async/BlockingWait.h"
 #include "session/SessionNotifier.h"
 #include "signing/AppGate.h"
@@ -18,11 +19,8 @@ void ClientAgainstServer::SetUp()
     ASSERT_TRUE(server->started()) << server->startError().toStdString();
     m_savedPins = ApiPins::pinSet();
     m_savedSecret = AppGate::installSecret();
-    AppGate::setInstallSecret(server->installSecret().toUtf8());
-    // The server's certificate comes with its pin, beside its CA.
-    QFile pin(QFileInfo(server->caFile()).dir().filePath(QStringLiteral("pin.txt")));
-    ASSERT_TRUE(pin.open(QIODevice::ReadOnly));
-    ApiPins::setPinSet({QUrl(server->origin()).host(), {pin.readAll().trimmed()}});
+    const auto untrusted = trustServer(*server);
+    ASSERT_FALSE(untrusted) << untrusted->toStdString();
     AppContainer::Options options;
     options.apiOptions = [this] { return clientOptions(); };
     container = std::make_unique<AppContainer>(options);
@@ -49,8 +47,7 @@ ApiClientOptions ClientAgainstServer::clientOptions() const
 {
     ApiClientOptions options;
     options.baseUrl = QUrl(server->origin());
-    options.ssl = QSslConfiguration::defaultConfiguration();
-    options.ssl.addCaCertificates(QSslCertificate::fromPath(server->caFile(), QSsl::Pem));
+    options.ssl = sslTrusting(*server);
     options.retryStep = std::chrono::milliseconds(20);
     return options;
 }
