@@ -263,8 +263,12 @@ QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, qint64 fi
         // One allocation for the usual range; a larger announcement only grows as bytes come.
         body.reserve(body.size() + std::min(announcedLength, kLargestProxySpan));
     }
-    if (sink != nullptr && keep && !sink->begun() && body.isEmpty() && announcedLength > 0) {
-        sink->begin(announcedLength);
+    // What is already in hand (a cached head, or the part before a dropped link) goes out first.
+    if (sink != nullptr && keep && !sink->begun() && announcedLength > 0) {
+        sink->begin(body.size() + announcedLength);
+        if (!body.isEmpty()) {
+            sink->write(body);
+        }
     }
     const bool streamed = sink != nullptr && keep && sink->begun();
     for (;;) {
@@ -646,6 +650,27 @@ QCoro::Task<void> StreamProxyServer::_handle(Request request, std::shared_ptr<QH
     }
 }
 
+QByteArray StreamProxyServer::cachedPrefix(qint64 first, qint64 last) const
+{
+    const QString start = QString::number(first) + QLatin1Char('-');
+    qint64 longest = -1;
+    QString found;
+    for (const QString &key : m_cacheOrder) {
+        if (!key.startsWith(start)) {
+            continue;
+        }
+        const qint64 end = QStringView(key).mid(start.size()).toLongLong();
+        if (end < last && end > longest) {
+            longest = end;
+            found = key;
+        }
+    }
+    if (found.isEmpty()) {
+        return {};
+    }
+    return ownCopy(*m_rangeCache.value(found));
+}
+
 QCoro::Task<QByteArray> StreamProxyServer::_fetchRange(qint64 first, qint64 last)
 {
     return fetchRange(first, last, nullptr);
@@ -692,8 +717,9 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
         }
     })
                                 : std::function<void(bool &, bool)>());
-    // What has arrived of the range so far: a retry after a dropped link asks only for the rest.
-    QByteArray body;
+    // What has arrived of the range so far: a retry after a dropped link asks only for the rest,
+    // and bytes already cached at its start are not asked for again.
+    QByteArray body = cachedPrefix(first, last);
     std::optional<QString> remembered;
     int linkFailures = 0;
     const auto stopped = [&self, &fetch] { return !self || self->m_stopped || (fetch && fetch->cancelled); };

@@ -154,6 +154,9 @@ private:
     void cancelReadAheadsExcept(const QString &key);
     // The engine's range `key` is being read ahead: waits until that is done.
     QCoro::Task<void> joinReadAhead(QString key);
+    // The longest cached range that starts at `first` and ends before `last`, such as the warm-up's
+    // head under the engine's first range; empty when there is none.
+    QByteArray cachedPrefix(qint64 first, qint64 last) const;
     void setTroubled(bool &troubled, bool trouble);
     qint64 sinceStart() const;
     void closeListener();

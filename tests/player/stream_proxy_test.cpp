@@ -1210,3 +1210,31 @@ TEST_F(StreamProxyTest, ReadAheadFetchesTheNextRangeAndAFarRequestCancelsIt)
     spinFor(milliseconds{300});
     EXPECT_FALSE(proxy->cacheOrder().contains(QStringLiteral("%1-%2").arg(3 * kSpan).arg(mediaLength() - 1)));
 }
+
+// The engine's first range starts with the head the warm-up read: those bytes do not cross the
+// link again, the media host is asked only for the rest, and the engine gets the whole range.
+TEST_F(StreamProxyTest, TheEnginesFirstRangeReusesTheWarmUpHead)
+{
+    constexpr qint64 kSpan = 2'621'440;
+    constexpr qint64 kHead = 262'144;
+    server.handler = [this](const RecordedRequest &r) {
+        ScriptedReply reply = mediaSlice(r, mediaLength());
+        reply.keepAlive = true;
+        return reply;
+    };
+    startProxy();
+    blockingWait(proxy->warmUp());
+    const int before = mediaRequests();
+
+    const EngineAnswer first = engine("GET", QByteArray("bytes=0-"));
+    ASSERT_EQ(first.status, 206);
+    EXPECT_EQ(first.body.size(), kSpan);
+    EXPECT_TRUE(first.body == mediaBytes(0, kSpan - 1));
+    EXPECT_EQ(mediaRequests(), before + 1);
+    EXPECT_EQ(server.requests().constLast().headers.value("range").value_or(""),
+              "bytes=" + QByteArray::number(kHead) + '-' + QByteArray::number(kSpan - 1));
+    // The whole range is cached for the next reader, not only the part that came now.
+    const std::shared_ptr<const QByteArray> cached = proxy->cachedBuffer(QStringLiteral("0-%1").arg(kSpan - 1));
+    ASSERT_TRUE(cached);
+    EXPECT_TRUE(*cached == mediaBytes(0, kSpan - 1));
+}
