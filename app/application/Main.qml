@@ -48,6 +48,9 @@ ApplicationWindow {
     StackView {
         id: rootStack
         anchors.fill: parent
+        // Named after the full-screen page on top (the lesson, the file), else the program: a
+        // screen reader says it when the focus enters a new page instead of a bare role.
+        Accessible.name: currentItem && currentItem.pageTitle ? currentItem.pageTitle : root.title
         initialItem: Item {
             Loader {
                 anchors.fill: parent

@@ -14,6 +14,8 @@ Page {
     required property CoursePdfViewerViewModel model
 
     signal closeRequested()
+    // What a screen reader calls the window's top layer while this page is on it.
+    readonly property string pageTitle: model.title
 
     // Pixels per point at zoom 1.
     readonly property real _pointScale: 96 / 72

@@ -17,6 +17,8 @@ Rectangle {
     // Run after the page has gone (the course page reloads).
     property var closedAction: null
     readonly property color ink: "#0B1220"
+    // What a screen reader calls the window's top layer while this page is on it.
+    readonly property string pageTitle: model ? model.activeLessonTitle : ""
     property bool controlsShown: true
 
     color: ink
