@@ -347,6 +347,9 @@ TEST_F(PlayerLinkE2eTest, ALinkDownPastTheLimitShowsTheErrorAndTheRetryPlaysOn)
     // Nothing waits on the link any more: the proxy of the lesson was stopped.
     EXPECT_EQ(page->proxy(), nullptr);
 
+    // The link comes back faster than it went: how quickly a marginal link refills is not this
+    // case's concern, and on a loaded machine it would decide the outcome.
+    shaper->setShape({4'000, 20});
     shaper->restore();
     std::optional<qint64> lowest;
     QObject::connect(page.get(), &SecurePlayerPageModel::playbackChanged, [&] {
