@@ -53,11 +53,6 @@ QString stoppedText()
     return QStringLiteral("proxy stopped");
 }
 
-QByteArray ownCopy(const QByteArray &bytes)
-{
-    return QByteArray(bytes.constData(), bytes.size());
-}
-
 struct DeleteLater {
     void operator()(QObject *object) const
     {
@@ -668,7 +663,7 @@ QByteArray StreamProxyServer::cachedPrefix(qint64 first, qint64 last) const
     if (found.isEmpty()) {
         return {};
     }
-    return ownCopy(*m_rangeCache.value(found));
+    return *m_rangeCache.value(found);
 }
 
 QCoro::Task<QByteArray> StreamProxyServer::_fetchRange(qint64 first, qint64 last)
@@ -700,7 +695,9 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
     const QPointer<StreamProxyServer> self(this);
     const QString key = QString::number(first) + QLatin1Char('-') + QString::number(last);
     if (const auto cached = m_rangeCache.constFind(key); cached != m_rangeCache.cend()) {
-        co_return ownCopy(**cached);
+        // Shared, not copied: a holder that writes to its bytes gets its own copy then. (A named
+        // lvalue here would be moved out of the cache by the task's promise.)
+        co_return QByteArray(**cached);
     }
     if (!m_upstream || m_stopped) {
         throw StreamProxyError(stoppedText());
@@ -931,15 +928,28 @@ void StreamProxyServer::_putCache(const QString &key, const QByteArray &bytes)
     if (m_rangeCache.contains(key)) {
         return;
     }
-    m_rangeCache.insert(key, std::make_shared<QByteArray>(ownCopy(bytes)));
+    m_rangeCache.insert(key, std::make_shared<QByteArray>(bytes));
     m_cacheOrder.append(key);
     while (m_cacheOrder.size() > kCacheCapacity) {
         const QString oldest = m_cacheOrder.takeFirst();
         if (const std::shared_ptr<QByteArray> evicted = m_rangeCache.take(oldest)) {
-            // Never shared (the cache stores and hands out deep copies): this wipes the media's bytes.
-            crypto::wipe(*evicted);
+            m_unwiped.append(evicted);
         }
     }
+    wipeReleased();
+}
+
+void StreamProxyServer::wipeReleased()
+{
+    // A buffer still shared with a reader is wiped once that reader lets go: wiping it in place
+    // would change bytes the reader holds, and wiping a copy would leave the original.
+    m_unwiped.removeIf([](const std::shared_ptr<QByteArray> &buffer) {
+        if (!buffer->isDetached()) {
+            return false;
+        }
+        crypto::wipe(*buffer);
+        return true;
+    });
 }
 
 std::shared_ptr<const QByteArray> StreamProxyServer::cachedBuffer(const QString &key) const
@@ -950,10 +960,11 @@ std::shared_ptr<const QByteArray> StreamProxyServer::cachedBuffer(const QString 
 void StreamProxyServer::wipeCache()
 {
     for (const std::shared_ptr<QByteArray> &buffer : std::as_const(m_rangeCache)) {
-        crypto::wipe(*buffer);
+        m_unwiped.append(buffer);
     }
     m_rangeCache.clear();
     m_cacheOrder.clear();
+    wipeReleased();
 }
 
 QCoro::Task<void> StreamProxyServer::warmUp()

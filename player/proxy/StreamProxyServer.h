@@ -161,6 +161,7 @@ private:
     qint64 sinceStart() const;
     void closeListener();
     void wipeCache();
+    void wipeReleased();
     void logListenError(const QString &error);
 
     PlaybackSession m_session;
@@ -178,6 +179,8 @@ private:
     bool m_stopped = false;
     bool m_refreshedOnce = false;
     QHash<QString, std::shared_ptr<QByteArray>> m_rangeCache;
+    // Evicted buffers that a reader still shared when they left the cache, wiped once released.
+    QList<std::shared_ptr<QByteArray>> m_unwiped;
     QStringList m_cacheOrder;
     QHash<QString, std::shared_ptr<Fetch>> m_readAheads;
     int m_troubledFetches = 0;

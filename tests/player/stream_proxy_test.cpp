@@ -863,19 +863,23 @@ TEST_F(StreamProxyTest, EngineLeavingMidRequestFreesItsSlotWithoutAnAnswer)
 TEST_F(StreamProxyTest, CacheServesRepeatsAndZeroFillsWhatItEvicts)
 {
     startProxy();
-    const QByteArray first = blockingWait(proxy->_fetchRange(0, 999));
-    const QByteArray again = engine("GET", QByteArray("bytes=0-999")).body;
-    EXPECT_TRUE(again == first);
-    EXPECT_EQ(mediaRequests(), 1);
+    std::shared_ptr<const QByteArray> firstBuffer;
+    {
+        const QByteArray first = blockingWait(proxy->_fetchRange(0, 999));
+        const QByteArray again = engine("GET", QByteArray("bytes=0-999")).body;
+        EXPECT_TRUE(again == first);
+        EXPECT_EQ(mediaRequests(), 1);
 
-    // Copies handed out never share the cache's buffer.
-    QByteArray handedOut = blockingWait(proxy->_fetchRange(0, 999));
-    handedOut.fill('z');
-    const std::shared_ptr<const QByteArray> firstBuffer = proxy->cachedBuffer(QStringLiteral("0-999"));
-    ASSERT_TRUE(firstBuffer);
-    EXPECT_TRUE(*firstBuffer == mediaBytes(0, 999));
-    EXPECT_NE(firstBuffer->constData(), handedOut.constData());
-    EXPECT_NE(firstBuffer->constData(), first.constData());
+        // What is handed out shares the cache's bytes without copying them, and a holder that
+        // writes to its bytes changes only its own.
+        QByteArray handedOut = blockingWait(proxy->_fetchRange(0, 999));
+        firstBuffer = proxy->cachedBuffer(QStringLiteral("0-999"));
+        ASSERT_TRUE(firstBuffer);
+        EXPECT_EQ(firstBuffer->constData(), handedOut.constData());
+        handedOut.fill('z');
+        EXPECT_TRUE(*firstBuffer == mediaBytes(0, 999));
+        EXPECT_TRUE(first == mediaBytes(0, 999));
+    }
 
     for (qint64 i = 1; i <= 15; ++i) {
         blockingWait(proxy->_fetchRange(i * 1000, i * 1000 + 999));
@@ -892,9 +896,20 @@ TEST_F(StreamProxyTest, CacheServesRepeatsAndZeroFillsWhatItEvicts)
     EXPECT_EQ(firstBuffer->size(), 1000);
     EXPECT_EQ(firstBuffer->count('\0'), 1000);
 
+    // A range still held by a reader when it is evicted keeps its bytes for that reader, and is
+    // overwritten once the reader lets it go.
+    std::shared_ptr<const QByteArray> heldBuffer = proxy->cachedBuffer(QStringLiteral("1000-1999"));
+    QByteArray reader = blockingWait(proxy->_fetchRange(1000, 1999));
+    blockingWait(proxy->_fetchRange(17'000, 17'999));
+    EXPECT_FALSE(proxy->cachedBuffer(QStringLiteral("1000-1999")));
+    EXPECT_TRUE(reader == mediaBytes(1000, 1999));
+    reader = QByteArray();
+    blockingWait(proxy->_fetchRange(18'000, 18'999));
+    EXPECT_EQ(heldBuffer->count('\0'), 1000);
+
     // The first range goes upstream again.
     blockingWait(proxy->_fetchRange(0, 999));
-    EXPECT_EQ(mediaRequests(), 18);
+    EXPECT_EQ(mediaRequests(), 20);
 
     // Storing a key again keeps the first copy.
     const std::shared_ptr<const QByteArray> kept = proxy->cachedBuffer(QStringLiteral("0-999"));
