@@ -45,3 +45,52 @@ bench_status_kib() { # PID FIELD
 bench_mib() { # KIB
   awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'
 }
+
+# The MP4 form of the 1080p lesson (the same streams, copied): Haruna takes a file ending in .ts
+# for a translation file.
+bench_full_hd_lesson_mp4() { # BUILD_DIR
+  local ts mp4
+  ts="$(bench_full_hd_lesson "$1")"
+  mp4="${ts%.ts}.mp4"
+  if [[ ! -s "$mp4" ]]; then
+    ffmpeg -hide_banner -loglevel error -y -i "$ts" -c copy -movflags +faststart "$mp4.part.mp4"
+    mv "$mp4.part.mp4" "$mp4"
+  fi
+  echo "$mp4"
+}
+
+# Processor time a process and all its threads have used so far, in hundredths of a second
+# (user + system); empty when the process is gone.
+bench_cpu_centis() { # PID
+  local ticks
+  ticks="$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null)" || return 0
+  [[ -n "$ticks" ]] && awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.0f", t * 100 / hz }'
+}
+
+# Plays FILE in an anchor player for PLAY_SECONDS and records its peak resident size and the
+# processor time of CPU_SECONDS of playing after a 10 s start as "<NAME>_playing_hwm KiB" and
+# "<NAME>_cpu_centis" in BENCH_FIGURES. The command line follows the name and the times.
+bench_anchor_player() { # NAME PLAY_SECONDS CPU_SECONDS COMMAND...
+  local name="$1" play_seconds="$2" cpu_seconds="$3"
+  shift 3
+  "$@" >"$work/$name.log" 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  sleep 10
+  local cpu_start cpu_end kib
+  cpu_start="$(bench_cpu_centis "$pid")"
+  sleep "$cpu_seconds"
+  cpu_end="$(bench_cpu_centis "$pid")"
+  sleep $((play_seconds > cpu_seconds + 10 ? play_seconds - cpu_seconds - 10 : 0))
+  kib="$(bench_status_kib "$pid" VmHWM)"
+  if [[ -n "${BENCH_SMAPS_DIR:-}" ]]; then
+    mkdir -p "$BENCH_SMAPS_DIR"
+    cp "/proc/$pid/smaps" "$BENCH_SMAPS_DIR/$name-playing.smaps" 2>/dev/null || true
+  fi
+  [[ -n "$kib" && -n "$cpu_end" ]] || { echo "$name ended early:" >&2; tail -n 20 "$work/$name.log" >&2; return 1; }
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  echo "$name peak resident (VmHWM): $(bench_mib "$kib") MiB; processor time over ${cpu_seconds} s of playing:" \
+    "$(awk -v c=$((cpu_end - cpu_start)) 'BEGIN { printf "%.1f", c / 100 }') cpu-s"
+  echo "${name}_playing_hwm $kib" >>"$BENCH_FIGURES"
+  echo "${name}_cpu_centis $((cpu_end - cpu_start))" >>"$BENCH_FIGURES"
+}
