@@ -72,6 +72,7 @@ ApplicationWindow {
                         source = ""
                 }
                 anchors.fill: parent
+                onLoaded: Qt.callLater(item.focusPage)
                 onWantedChanged: follow()
                 Component.onCompleted: follow()
             }

@@ -36,6 +36,12 @@ AppShell {
     onProfileRequested: model.openProfile()
     onLogoutRequested: model.logout()
 
+    // Gives the keyboard to the page area, whose name is the page's title: after signing in, a
+    // screen reader then says where the student is.
+    function focusPage() {
+        navigator.forceActiveFocus()
+    }
+
     function componentFor(page) {
         switch (page) {
         case AppRouter.SettingsPage:

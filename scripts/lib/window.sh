@@ -47,6 +47,19 @@ start_accessibility_bus() {
   address="$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/dbus.pid")"
   pids+=("$(cat "$work/dbus.pid")")
   export DBUS_SESSION_BUS_ADDRESS="$address" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  # A Secret Service whose login keyring is made and unlocked, as on a student's desktop: the
+  # client keeps its vault key there, and a keyring made on first use would ask for a password.
+  if command -v gnome-keyring-daemon >/dev/null; then
+    mkdir -p "$work/keyring"
+    printf 'walk' | XDG_DATA_HOME="$work/keyring" gnome-keyring-daemon --foreground --unlock \
+      --components=secrets >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 50); do
+      dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
+      sleep 0.1
+    done
+  fi
 }
 # The middle ("X Y", window coordinates) of the control named NAME, waiting up to 10 s for it;
 # atspi-find.py's options pass through (--prefix, --role ROLE, --nth N).
