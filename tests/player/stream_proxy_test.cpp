@@ -476,12 +476,20 @@ TEST_F(StreamProxyTest, ConnectionCloseEndsTheConnectionAfterTheAnswer)
         EXPECT_TRUE(spinUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
         socket->write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-\r\n" + connection + "\r\n");
         QByteArray received;
+        const QByteArray last = mediaBytes(2'621'440 - 64, 2'621'439);
+        // The whole answer first (a loaded machine may take seconds), then a moment for the close.
+        spinUntil(
+            [&] {
+                received += socket->readAll();
+                return received.endsWith(last) || socket->state() == QAbstractSocket::UnconnectedState;
+            },
+            milliseconds{30'000});
         const bool closed = spinUntil(
             [&] {
                 received += socket->readAll();
                 return socket->state() == QAbstractSocket::UnconnectedState;
             },
-            milliseconds{3'000});
+            milliseconds{1'500});
         received += socket->readAll();
         return std::make_pair(closed, received);
     };
