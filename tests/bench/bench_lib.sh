@@ -42,6 +42,14 @@ bench_status_kib() { # PID FIELD
   awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status" 2>/dev/null || true
 }
 
+# Processor time (user and system, all threads) a process has used so far, in ms; empty when gone.
+bench_cpu_ms() { # PID
+  local ticks
+  ticks="$(getconf CLK_TCK)"
+  # The fields after the command name, which may hold spaces: utime and stime are 12th and 13th.
+  sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk -v t="$ticks" '{ printf "%.0f", ($12 + $13) * 1000 / t }' || true
+}
+
 bench_mib() { # KIB
   awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'
 }
