@@ -139,7 +139,6 @@ SecurePlayerPageModel *AppServices::newSecurePlayerPageModel(QObject *page, cons
         qCWarning(lcServices) << "video engine not created:" << e.what();
         return nullptr;
     }
-    connect(&model->engine(), &PlaybackEngine::videoSizeChanged, model, &SecurePlayerPageModel::playbackChanged);
     new PlaybackKeepAwake(model->engine(), *m_keepAwake, model);
     return model;
 }

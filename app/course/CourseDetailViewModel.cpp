@@ -267,11 +267,9 @@ std::optional<PlayerPageInputs> CourseDetailViewModel::playerInputs(const Lesson
     inputs.lesson = lesson;
     inputs.course = *m_course;
     inputs.user = *session.user;
-    inputs.nextLesson = m_course->nextLessonAfter(lesson);
-    if (inputs.nextLesson) {
-        // The player moves on by itself; the callback only allows its completed banner.
-        inputs.onOpenNext = [] {};
-    }
+    // The player works out the next lesson from the course and moves on by itself; the callback
+    // only allows its completed banner.
+    inputs.onOpenNext = [] {};
     inputs.seekSeconds = seekSeconds;
     return inputs;
 }

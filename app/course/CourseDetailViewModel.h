@@ -127,7 +127,7 @@ signals:
     // The course on screen: everything the outline draws from it.
     void courseChanged();
     void headingChanged();
-    // {lessonId, courseId, lesson, course, nextLessonId?, nextLesson?, user, seekSeconds?}
+    // {lessonId, courseId, lesson, course, user, seekSeconds?}
     void openPlayerRequested(const lms::PlayerPageInputs &inputs);
     void navigateRequested(const QString &location);
     // After a paid purchase of a course now owned: ask whether to pick the instructor call.

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 namespace lms {
 
@@ -20,7 +21,13 @@ public:
     ~PlaybackEngine() override = default;
 
     // Sets one engine property (text value) and waits until the engine accepted or refused it.
+    // The engine's property names stay in this folder: the page uses the typed calls below and
+    // applyLessonProperties.
     virtual QCoro::Task<void> setProperty(QString name, QString value) = 0;
+    // Loudness in percent, 0 to 100.
+    QCoro::Task<void> setVolume(int percent);
+    // Where the media opened next starts by itself, in seconds; none: at its beginning.
+    QCoro::Task<void> setStartPosition(std::optional<qint64> seconds);
     // Opens `url`; playback starts at once only when `play` is true.
     virtual QCoro::Task<void> open(QUrl url, bool play) = 0;
     virtual QCoro::Task<void> play() = 0;

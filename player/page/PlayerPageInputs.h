@@ -19,11 +19,11 @@ struct PlayerPageInputs {
 public:
     Lesson lesson;
     UserAccount user;
+    // The player works out the lesson after the one playing from here.
     Course course;
-    std::optional<Lesson> nextLesson;
     // Run after a completion was reported to the server.
     std::function<void()> onCompleted;
-    // Given only when there is a next lesson; its presence allows the completed banner.
+    // Its presence allows the completed banner, which offers the next lesson when there is one.
     std::function<void()> onOpenNext;
     // A start position chosen by the opener (a bookmark or a note): no resume question then.
     std::optional<qint64> seekSeconds;

@@ -1,5 +1,6 @@
 #include "SecurePlayerPageModel.h"
 
+#include "LessonProperties.h"
 #include "PlaybackShutdown.h"
 #include "PlayerFormat.h"
 #include "PlayerLog.h"
@@ -49,33 +50,6 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-struct EngineSetting {
-    const char *name;
-    const char *value;
-};
-
-// Fast start and small buffers over the loopback proxy.
-constexpr EngineSetting kLessonSettings[] = {
-    {"cache", "no"},
-    {"demuxer-max-bytes", "8388608"},
-    {"demuxer-readahead-secs", "1.5"},
-    {"demuxer-lavf-probesize", "262144"},
-    {"demuxer-lavf-analyzeduration", "0.5"},
-    {"force-seekable", "yes"},
-    {"hr-seek", "no"},
-    {"hr-seek-framedrop", "yes"},
-    {"demuxer-seekable-cache", "yes"},
-    {"stream-buffer-size", "1048576"},
-    {"video-sync", "display-vdrop"},
-    {"framedrop", "decoder"},
-};
-constexpr EngineSetting kOptionalSettings[] = {
-    {"scale", "bilinear"},
-    {"cscale", "bilinear"},
-    {"dither", "no"},
-    {"deband", "no"},
-};
-
 // The engine is shared with the coroutines waiting on it, so that it outlives their waits; the
 // last owner releases it from the event loop.
 std::shared_ptr<PlaybackEngine> adoptEngine(std::unique_ptr<PlaybackEngine> engine)
@@ -107,9 +81,20 @@ QCoro::Task<void> releaseDetached(std::shared_ptr<PlaybackEngine> engine, bool r
 SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> server, PlayerPageInputs inputs,
                                              const EngineFactory &engine, PlayerPageOptions options, QObject *parent)
     : QObject(parent), m_server(std::move(server)), m_inputs(std::move(inputs)), m_options(std::move(options)),
-      m_engine(adoptEngine(engine())), m_activeLesson(m_inputs.lesson)
+      m_engine(adoptEngine(engine())), m_activeLesson(m_inputs.lesson),
+      m_nextLesson(m_inputs.course.nextLessonAfter(m_activeLesson))
 {
     m_sessions = new PlaybackSessions(m_server, m_engine, m_options, this);
+    m_seeking = new PlayerSeeking(m_engine, m_options, this);
+    connect(m_seeking, &PlayerSeeking::seekingChanged, this, &SecurePlayerPageModel::seekingChanged);
+    connect(m_seeking, &PlayerSeeking::endReachedWhileSeeking, this, [this] { onCompletedEvent(true); });
+    LessonOpening::Page opened;
+    opened.rate = [this] { return m_rate; };
+    opened.generation = [this] { return m_generation; };
+    m_opening = new LessonOpening(m_engine, *m_sessions, *m_seeking, std::move(opened), this);
+    connect(m_opening, &LessonOpening::resumeQuestionRequested, this, &SecurePlayerPageModel::resumeQuestionRequested);
+    m_chapters = new PlayerChapterList(m_inputs.course, m_activeLesson.id, this);
+    m_noteList = new PlayerNoteList(this);
     FirstFrameWatch::Page watched;
     watched.openAt = [this](QUrl url, qint64 seconds) { return _openMediaAt(std::move(url), seconds); };
     watched.heartbeat = [this] { return m_sessions->_ping(); };
@@ -118,8 +103,14 @@ SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> serve
     m_firstFrameWatch = new FirstFrameWatch(m_engine, m_options, std::move(watched), this);
     m_lessonNotes = new PlayerLessonNotes(m_server, this);
     m_lessonNotes->showLesson(m_activeLesson);
-    connect(m_lessonNotes, &PlayerLessonNotes::notesChanged, this, &SecurePlayerPageModel::notesChanged);
-    connect(m_lessonNotes, &PlayerLessonNotes::bookmarkedChanged, this, &SecurePlayerPageModel::stateChanged);
+    m_notesLoading = m_lessonNotes->loading();
+    connect(m_lessonNotes, &PlayerLessonNotes::notesChanged, this, [this] {
+        m_noteList->show(m_lessonNotes->notes());
+        if (std::exchange(m_notesLoading, m_lessonNotes->loading()) != m_notesLoading) {
+            emit notesLoadingChanged();
+        }
+    });
+    connect(m_lessonNotes, &PlayerLessonNotes::bookmarkedChanged, this, &SecurePlayerPageModel::bookmarkedChanged);
     connect(m_lessonNotes, &PlayerLessonNotes::noteDialogRequested, this, &SecurePlayerPageModel::noteDialogRequested);
 
     QPointer<SecurePlayerPageModel> self(this);
@@ -161,13 +152,16 @@ SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> serve
                      .arg(m_engine->position().count())
                      .arg(m_engine->videoWidth())
                      .arg(m_engine->videoHeight()));
-        emit playbackChanged();
+        emit bufferingChanged();
     });
-    for (auto signal : {&PlaybackEngine::positionChanged, &PlaybackEngine::durationChanged,
-                        &PlaybackEngine::bufferedPositionChanged}) {
-        connect(player, signal, this, &SecurePlayerPageModel::playbackChanged);
-    }
-    connect(player, &PlaybackEngine::playingChanged, this, &SecurePlayerPageModel::playbackChanged);
+    connect(player, &PlaybackEngine::positionChanged, this, &SecurePlayerPageModel::positionChanged);
+    connect(player, &PlaybackEngine::durationChanged, this, [this] {
+        emit durationChanged();
+        emit positionChanged();
+    });
+    connect(player, &PlaybackEngine::bufferedPositionChanged, this, &SecurePlayerPageModel::bufferedChanged);
+    connect(player, &PlaybackEngine::playingChanged, this, &SecurePlayerPageModel::playingChanged);
+    connect(player, &PlaybackEngine::videoSizeChanged, this, &SecurePlayerPageModel::videoSizeChanged);
 }
 
 SecurePlayerPageModel::~SecurePlayerPageModel()
@@ -177,10 +171,8 @@ SecurePlayerPageModel::~SecurePlayerPageModel()
         disconnect(m_engine.get(), nullptr, this, nullptr);
     }
     const std::shared_ptr<StreamProxyServer> proxy = std::exchange(m_proxy, nullptr);
-    // A dialog still open answers "closed without a choice"; its waiter finds the page gone.
-    if (m_resumeAnswer) {
-        m_resumeAnswer->answer(std::nullopt);
-    }
+    // A question still open answers "closed without a choice"; its waiter finds the page gone.
+    m_opening->dismissResumeQuestion();
     if (m_engine) {
         runDetached(releaseDetached(std::exchange(m_engine, nullptr), m_playerReleased), lcPlayer(), "player release");
     }
@@ -194,13 +186,12 @@ SecurePlayerPageModel::~SecurePlayerPageModel()
 
 bool SecurePlayerPageModel::completedBannerVisible() const
 {
-    return m_showCompletedBanner && _resolveNextLesson().has_value();
+    return m_showCompletedBanner && m_nextLesson.has_value();
 }
 
 QString SecurePlayerPageModel::nextLessonTitle() const
 {
-    const std::optional<Lesson> next = _resolveNextLesson();
-    return next ? next->title : QString();
+    return m_nextLesson ? m_nextLesson->title : QString();
 }
 
 QVariantList SecurePlayerPageModel::speeds() const
@@ -214,43 +205,12 @@ QVariantList SecurePlayerPageModel::speeds() const
     return chips;
 }
 
-QVariantList SecurePlayerPageModel::chapters() const
-{
-    QVariantList list;
-    for (const Fasl &fasl : m_inputs.course.fasls) {
-        QVariantList lessons;
-        for (const Lesson &lesson : fasl.lessons) {
-            lessons.append(QVariantMap{{QStringLiteral("id"), lesson.id},
-                                       {QStringLiteral("title"), lesson.title},
-                                       {QStringLiteral("active"), lesson.id == m_activeLesson.id},
-                                       {QStringLiteral("available"), lesson.isPlayable()},
-                                       {QStringLiteral("free"), lesson.isFree}});
-        }
-        list.append(QVariantMap{{QStringLiteral("id"), fasl.id},
-                                {QStringLiteral("title"), fasl.title},
-                                {QStringLiteral("lessons"), lessons}});
-    }
-    return list;
-}
-
 void SecurePlayerPageModel::setSheetTab(int tab)
 {
     if ((tab == 0 || tab == 1) && tab != m_sheetTab) {
         m_sheetTab = tab;
-        emitState();
+        emit sheetTabChanged();
     }
-}
-
-QVariantList SecurePlayerPageModel::notesModel() const
-{
-    QVariantList list;
-    for (const LessonNote &note : m_lessonNotes->notes()) {
-        list.append(QVariantMap{{QStringLiteral("id"), note.id},
-                                {QStringLiteral("positionSeconds"), note.positionSeconds},
-                                {QStringLiteral("clock"), ProgressFormat::clock(note.positionSeconds)},
-                                {QStringLiteral("body"), note.body}});
-    }
-    return list;
 }
 
 qint64 SecurePlayerPageModel::positionMs() const
@@ -321,7 +281,7 @@ void SecurePlayerPageModel::retryLesson()
     m_retryable = false;
     m_errorText.reset();
     m_loading = true;
-    emitState();
+    emit statusChanged();
     logEntry(QStringLiteral("retrying the lesson at %1").arg(m_resumeOverride.value_or(-1)));
     runDetached(reopenAt(m_resumeOverride.value_or(-1)), lcPlayer(), "lesson retry");
 }
@@ -349,17 +309,14 @@ void SecurePlayerPageModel::switchLesson(qint64 lessonId)
 
 void SecurePlayerPageModel::openNextLesson()
 {
-    if (const std::optional<Lesson> next = _resolveNextLesson()) {
-        runDetached(_switchLesson(*next), lcPlayer(), "lesson switch");
+    if (m_nextLesson) {
+        runDetached(_switchLesson(*m_nextLesson), lcPlayer(), "lesson switch");
     }
 }
 
 void SecurePlayerPageModel::dismissCompletedBanner()
 {
-    if (m_showCompletedBanner) {
-        m_showCompletedBanner = false;
-        emitState();
-    }
+    setCompletedBanner(false);
 }
 
 void SecurePlayerPageModel::seekTo(qint64 positionMs)
@@ -458,16 +415,17 @@ void SecurePlayerPageModel::applicationHidden()
 
 void SecurePlayerPageModel::answerResumeQuestion(bool continueWatching)
 {
-    if (m_resumeAnswer) {
-        m_resumeAnswer->answer(continueWatching);
-    }
+    m_opening->answerResumeQuestion(continueWatching);
 }
 
 void SecurePlayerPageModel::dismissResumeQuestion()
 {
-    if (m_resumeAnswer) {
-        m_resumeAnswer->answer(std::nullopt);
-    }
+    m_opening->dismissResumeQuestion();
+}
+
+void SecurePlayerPageModel::nudge(int seconds)
+{
+    m_seeking->nudge(seconds);
 }
 
 void SecurePlayerPageModel::answerNoteDialog(bool save, const QString &text)
@@ -482,26 +440,6 @@ void SecurePlayerPageModel::dismissNoteDialog()
 
 // ---- Start, sessions and tear-down ----
 
-QCoro::Task<void> SecurePlayerPageModel::applyLessonProperties()
-{
-    const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    try {
-        for (const EngineSetting &setting : kLessonSettings) {
-            co_await engine->setProperty(QString::fromLatin1(setting.name), QString::fromLatin1(setting.value));
-        }
-    } catch (...) {
-        logEntry(QStringLiteral("engine settings stopped: ") + describeException(std::current_exception()));
-        co_return;
-    }
-    try {
-        for (const EngineSetting &setting : kOptionalSettings) {
-            co_await engine->setProperty(QString::fromLatin1(setting.name), QString::fromLatin1(setting.value));
-        }
-    } catch (...) {
-        logEntry(QStringLiteral("optional engine settings stopped: ") + describeException(std::current_exception()));
-    }
-}
-
 QCoro::Task<void> SecurePlayerPageModel::_start()
 {
     QPointer<SecurePlayerPageModel> self(this);
@@ -510,10 +448,6 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
     const auto current = [&self, generation] { return !self.isNull() && self->m_generation == generation; };
 
-    co_await applyLessonProperties();
-    if (!current()) {
-        co_return;
-    }
     try {
         const PlaybackSession session = co_await m_sessions->acquire(m_activeLesson.id);
         // A session the page no longer wants (left, or another lesson chosen meanwhile) is
@@ -551,14 +485,9 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         const QString shownUrl = url.adjusted(QUrl::RemoveQuery).toString();
         logConsole(QStringLiteral("lms_player proxy ready ") + shownUrl, QStringLiteral("proxy ready ") + shownUrl);
 
-        if (session.isMpegTs) {
-            try {
-                co_await engine->setProperty(QStringLiteral("demuxer-lavf-format"), QStringLiteral("mpegts"));
-            } catch (...) {
-            }
-            if (!current()) {
-                co_return;
-            }
+        co_await applyLessonProperties(*engine, session.isMpegTs);
+        if (!current()) {
+            co_return;
         }
         try {
             co_await engine->stop();
@@ -614,7 +543,7 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
             co_return;
         }
         m_loading = false;
-        emitState();
+        emit statusChanged();
         logEntry(QStringLiteral("playback UI ready w=%1 h=%2 playing=%3")
                      .arg(engine->videoWidth())
                      .arg(engine->videoHeight())
@@ -626,7 +555,7 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         };
         runDetached(m_firstFrameWatch->_ensureFirstFrame(url, *resolved, stillWatching), lcPlayer(),
                     "first-frame watch-dog");
-        m_sessions->scheduleNextLessonPrefetch(_resolveNextLesson(), [self, generation] {
+        m_sessions->scheduleNextLessonPrefetch(m_nextLesson, [self, generation] {
             return !self.isNull() && self->m_generation == generation && !self->m_leaving;
         });
     } catch (...) {
@@ -640,16 +569,33 @@ QCoro::Task<void> SecurePlayerPageModel::_start()
         // Whatever failed (most often the network), the student can try the lesson again.
         m_retryable = true;
         m_retryAt = m_resumeOverride;
-        emitState();
+        emit statusChanged();
     }
 }
 
-std::optional<Lesson> SecurePlayerPageModel::_resolveNextLesson() const
+void SecurePlayerPageModel::setActiveLesson(const Lesson &lesson)
 {
-    if (std::optional<Lesson> next = m_inputs.course.nextLessonAfter(m_activeLesson)) {
-        return next;
+    m_activeLesson = lesson;
+    m_nextLesson = m_inputs.course.nextLessonAfter(lesson);
+    m_chapters->setActiveLesson(lesson.id);
+    m_lessonNotes->showLesson(lesson);
+    emit lessonChanged();
+}
+
+void SecurePlayerPageModel::setCompletedBanner(bool shown)
+{
+    if (shown != m_showCompletedBanner) {
+        m_showCompletedBanner = shown;
+        emit completedBannerChanged();
     }
-    return m_inputs.nextLesson;
+}
+
+void SecurePlayerPageModel::setLinkWaiting(bool waiting)
+{
+    if (waiting != m_linkWaiting) {
+        m_linkWaiting = waiting;
+        emit waitingForLinkChanged();
+    }
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
@@ -668,11 +614,10 @@ QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
     m_retryAt.reset();
     m_resumeOverride.reset();
     m_completionSent = false;
-    m_completedWhileSeeking = false;
-    m_showCompletedBanner = false;
-    m_activeLesson = lesson;
-    m_lessonNotes->showLesson(lesson);
-    emitState();
+    m_seeking->forgetEndReached();
+    setCompletedBanner(false);
+    setActiveLesson(lesson);
+    emit statusChanged();
 
     const bool keepPrefetch = m_sessions->prefetchedLessonId() == lesson.id;
     QCoro::Task<void> teardown = _teardown(!keepPrefetch);
@@ -691,9 +636,7 @@ QCoro::Task<void> SecurePlayerPageModel::_teardown(bool clearPrefetch)
     ++m_generation;
     m_linkLossTimer.stop();
     m_stallProbe.stop();
-    if (std::exchange(m_linkWaiting, false)) {
-        emitState();
-    }
+    setLinkWaiting(false);
     m_engineLost = false;
     const std::optional<QString> token = m_sessions->detachCurrent();
     if (clearPrefetch) {
@@ -749,7 +692,7 @@ QCoro::Task<void> SecurePlayerPageModel::_leavePlayer()
         co_return;
     }
     m_canPop = true;
-    emitState();
+    emit canPopChanged();
     emit popRequested();
 }
 
@@ -767,204 +710,34 @@ QCoro::Task<void> SecurePlayerPageModel::_shutdownForAppClose()
 
 QCoro::Task<std::optional<qint64>> SecurePlayerPageModel::_resolveResumeSeconds(qint64 seconds)
 {
-    if (m_resumeOverride) {
-        const std::optional<qint64> given = m_resumeOverride;
-        co_return given;
-    }
-    if (m_inputs.seekSeconds) {
-        const std::optional<qint64> given = m_inputs.seekSeconds;
-        co_return given;
-    }
-    if (seconds <= 0) {
-        co_return seconds;
-    }
-    if (m_resumeAnswer) {
-        m_resumeAnswer->answer(std::nullopt);
-    }
-    m_resumeAnswer.emplace();
-    const PendingAnswer<std::optional<bool>> answer = *m_resumeAnswer;
-    emit resumeQuestionRequested(PlayerFormat::resumeTitle(), PlayerFormat::resumeBody(seconds),
-                                 PlayerFormat::resumeContinueLabel(), PlayerFormat::resumeRestartLabel());
-    const std::optional<bool> choice = co_await answer.next();
-    if (!choice) {
-        co_return std::nullopt;
-    }
-    qint64 resolved = 0;
-    if (*choice) {
-        resolved = seconds;
-    }
-    co_return resolved;
+    return m_opening->resolveStart(seconds, m_resumeOverride ? m_resumeOverride : m_inputs.seekSeconds);
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_openMediaAt(QUrl url, qint64 seconds)
 {
-    QPointer<SecurePlayerPageModel> self(this);
-    const quint64 generation = m_generation;
-    const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    // A reopen starts the engine over at 0: its heartbeats keep the target meanwhile.
-    if (!m_sessions->heldPosition()) {
-        m_sessions->holdPosition(seconds);
-    }
-    // A lesson opened again after a dropped link starts where it stood even when its length is
-    // known too late for the seek below (a slow link): the engine starts the media there itself.
-    const bool startThere = m_startAtPosition && seconds > 0;
-    if (startThere || m_startPositionSet) {
-        QString start = QStringLiteral("none");
-        if (startThere) {
-            start = QString::number(seconds);
-        }
-        try {
-            co_await engine->setProperty(QStringLiteral("start"), start);
-            m_startPositionSet = startThere;
-        } catch (...) {
-            logEntry(QStringLiteral("start position not set: ") + describeException(std::current_exception()));
-        }
-        if (self.isNull()) {
-            co_return;
-        }
-    }
-    co_await engine->open(url, seconds < 1);
-    if (self.isNull()) {
-        co_return;
-    }
-    try {
-        co_await engine->setRate(m_rate);
-    } catch (...) {
-        logEntry(QStringLiteral("rate not applied: ") + describeException(std::current_exception()));
-    }
-    if (self.isNull()) {
-        co_return;
-    }
-    if (seconds > 0) {
-        co_await _seekToResume(seconds);
-        if (self.isNull()) {
-            co_return;
-        }
-        co_await engine->play();
-        if (self.isNull()) {
-            co_return;
-        }
-    }
-    if (m_generation == generation) {
-        m_sessions->markPositioned();
-    }
-}
-
-QCoro::Task<void> SecurePlayerPageModel::_seekToResume(qint64 seconds)
-{
-    const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    QPointer<SecurePlayerPageModel> self(this);
-    if (engine->duration() < milliseconds{1}) {
-        PlaybackEngine *player = engine.get();
-        const std::function<QMetaObject::Connection(std::function<void()>)> connect = [player](
-                                                                                          std::function<void()> wake) {
-            return QObject::connect(player, &PlaybackEngine::durationChanged, player, [wake](milliseconds duration) {
-                if (duration >= milliseconds{1}) {
-                    wake();
-                }
-            });
-        };
-        co_await reportedWithin(connect, m_options.durationWait);
-        if (self.isNull()) {
-            co_return;
-        }
-    }
-    co_await _seekAbsolute(seconds * 1000 * milliseconds{1}, false);
+    return m_opening->openAt(std::move(url), seconds);
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_seekAbsolute(milliseconds position, bool resume)
 {
-    position = std::max(position, milliseconds{0});
-    if (m_seeking) {
-        m_pendingSeek = position;
-        m_pendingSeekResume = resume;
-        co_return;
-    }
-    QPointer<SecurePlayerPageModel> self(this);
-    const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    const PlayerPageOptions options = m_options;
-    m_seeking = true;
-    m_completedWhileSeeking = false;
-    m_pendingSeek.reset();
-    m_pendingSeekResume.reset();
-    emitState();
-
-    const bool wasPlaying = engine->playing();
-    if (wasPlaying) {
-        try {
-            co_await engine->pause();
-        } catch (...) {
-        }
-    }
-    const bool shouldPlay = resume || wasPlaying;
-    bool failed = false;
-    try {
-        QCoro::Task<void> firstSeek = engine->seek(position);
-        bool inTime = co_await finishesWithin(std::move(firstSeek), options.seekLimit);
-        if (!inTime) {
-            throw StateError(QStringLiteral("seek timed out"));
-        }
-        co_await QCoro::sleepFor(options.seekSettle);
-        // Seeks land on key frames; one far from its target is corrected once.
-        const milliseconds landed = engine->position();
-        if (std::abs(wholeSeconds(landed - position)) > 2) {
-            QCoro::Task<void> correction = engine->seek(position);
-            inTime = co_await finishesWithin(std::move(correction), options.seekLimit);
-            if (!inTime) {
-                throw StateError(QStringLiteral("seek timed out"));
-            }
-        }
-        if (shouldPlay) {
-            co_await engine->play();
-        }
-    } catch (...) {
-        logEntry(QStringLiteral("seek failed: ") + describeException(std::current_exception()));
-        failed = true;
-    }
-    if (failed && shouldPlay) {
-        try {
-            co_await engine->play();
-        } catch (...) {
-        }
-    }
-    co_await QCoro::sleepFor(options.seekCooldown);
-    if (self.isNull()) {
-        co_return;
-    }
-    m_seeking = false;
-    emitState();
-    if (m_pendingSeek) {
-        const milliseconds next = *std::exchange(m_pendingSeek, std::nullopt);
-        const bool nextResume = std::exchange(m_pendingSeekResume, std::nullopt).value_or(resume);
-        co_await _seekAbsolute(next, nextResume);
-        co_return;
-    }
-    // A seek that lands at the very end reaches it while seeking, and the engine reports the end
-    // only once: without this the lesson would never complete.
-    if (std::exchange(m_completedWhileSeeking, false)) {
-        onCompletedEvent(true);
-    }
+    return m_seeking->seekTo(position, resume);
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_seekBy(qint64 seconds)
 {
-    const milliseconds target = std::max(m_engine->position() + milliseconds{seconds * 1000}, milliseconds{0});
-    co_await _seekAbsolute(target, true);
+    return m_seeking->seekBy(seconds);
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_seekToNote(qint64 seconds)
 {
-    if (m_showCompletedBanner) {
-        m_showCompletedBanner = false;
-        emitState();
-    }
-    co_await _seekAbsolute(std::max<qint64>(0, seconds) * milliseconds{1000}, true);
+    setCompletedBanner(false);
+    co_await m_seeking->seekTo(std::max<qint64>(0, seconds) * milliseconds{1000}, true);
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_setRate(double rate)
 {
     m_rate = rate;
-    emitState();
+    emit rateChanged();
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
     try {
         co_await engine->setRate(rate);
@@ -976,7 +749,7 @@ QCoro::Task<void> SecurePlayerPageModel::_setRate(double rate)
 QCoro::Task<void> SecurePlayerPageModel::applyVolume()
 {
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    co_await engine->setProperty(QStringLiteral("volume"), QString::number(m_volume));
+    co_await engine->setVolume(m_volume);
 }
 
 // ---- Errors and completion ----
@@ -985,7 +758,7 @@ void SecurePlayerPageModel::setError(const QString &text)
 {
     m_loading = false;
     m_errorText = text;
-    emitState();
+    emit statusChanged();
 }
 
 void SecurePlayerPageModel::clearError()
@@ -994,7 +767,7 @@ void SecurePlayerPageModel::clearError()
         m_errorText.reset();
         m_retryable = false;
         m_retryAt.reset();
-        emitState();
+        emit statusChanged();
     }
 }
 
@@ -1005,7 +778,7 @@ void SecurePlayerPageModel::onLinkTrouble(bool trouble)
     if (trouble == m_linkWaiting || m_leaving || m_errorText) {
         return;
     }
-    m_linkWaiting = trouble;
+    setLinkWaiting(trouble);
     m_sessions->setStalled(false);
     if (trouble) {
         m_standPosition = m_engine->position();
@@ -1022,7 +795,6 @@ void SecurePlayerPageModel::onLinkTrouble(bool trouble)
             runDetached(resumeAfterLink(), lcPlayer(), "resume after the link");
         }
     }
-    emitState();
 }
 
 QCoro::Task<void> SecurePlayerPageModel::resumeAfterLink()
@@ -1044,10 +816,10 @@ QCoro::Task<void> SecurePlayerPageModel::resumeAfterLink()
         co_return;
     }
     m_firstFrameWatch->setResumeTarget(at);
-    m_startAtPosition = true;
+    m_opening->setStartAtPosition(true);
     co_await _openMediaAt(m_mediaUrl, at);
     if (!self.isNull()) {
-        m_startAtPosition = false;
+        m_opening->setStartAtPosition(false);
     }
 }
 
@@ -1063,7 +835,7 @@ QCoro::Task<void> SecurePlayerPageModel::giveUpOnLink()
     logEntry(QStringLiteral("no link for %1 ms: giving up at %2 ms")
                  .arg(m_options.linkLossLimit.count())
                  .arg(m_standPosition.count()));
-    m_linkWaiting = false;
+    setLinkWaiting(false);
     m_stallProbe.stop();
     m_sessions->setStalled(false);
     const std::optional<qint64> at = started ? std::optional<qint64>(wholeSeconds(m_standPosition)) : m_resumeOverride;
@@ -1071,7 +843,7 @@ QCoro::Task<void> SecurePlayerPageModel::giveUpOnLink()
     m_errorText = linkLostText();
     m_retryable = true;
     m_retryAt = at;
-    emitState();
+    emit statusChanged();
     // The session is ended as far as the link allows; the proxy stops waiting.
     co_await _teardown(true);
 }
@@ -1101,11 +873,11 @@ QCoro::Task<void> SecurePlayerPageModel::reopenAt(qint64 seconds)
         co_return;
     }
     if (m_generation == generation && !m_leaving) {
-        m_startAtPosition = true;
+        m_opening->setStartAtPosition(true);
         co_await _start();
     }
     if (!self.isNull()) {
-        m_startAtPosition = false;
+        m_opening->setStartAtPosition(false);
         m_renewing = false;
     }
 }
@@ -1124,8 +896,8 @@ void SecurePlayerPageModel::onCompletedEvent(bool atEnd)
         m_engineLost = true;
         return;
     }
-    if (atEnd && m_seeking) {
-        m_completedWhileSeeking = true;
+    if (atEnd && m_seeking->seeking()) {
+        m_seeking->holdEndReached();
         return;
     }
     if (atEnd && _isNearEndOfMedia()) {
@@ -1135,7 +907,7 @@ void SecurePlayerPageModel::onCompletedEvent(bool atEnd)
 
 QCoro::Task<void> SecurePlayerPageModel::_markComplete()
 {
-    if (m_completionSent || m_seeking || !_isNearEndOfMedia()) {
+    if (m_completionSent || m_seeking->seeking() || !_isNearEndOfMedia()) {
         co_return;
     }
     m_completionSent = true;
@@ -1155,9 +927,8 @@ QCoro::Task<void> SecurePlayerPageModel::_markComplete()
     if (self.isNull() || self->m_generation != generation) {
         co_return;
     }
-    if (m_inputs.nextLesson && m_inputs.onOpenNext) {
-        m_showCompletedBanner = true;
-        emitState();
+    if (m_nextLesson && m_inputs.onOpenNext) {
+        setCompletedBanner(true);
     }
 }
 
@@ -1186,12 +957,6 @@ QCoro::Task<void> SecurePlayerPageModel::_composeNote()
         } catch (...) {
         }
     }
-}
-
-void SecurePlayerPageModel::nudge(int seconds)
-{
-    const auto target = std::max(std::chrono::milliseconds(0), m_engine->position() + std::chrono::seconds(seconds));
-    runDetached(m_engine->seek(target), lcPlayer(), "keyboard seek");
 }
 
 } // namespace lms

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "FirstFrameWatch.h"
+#include "LessonOpening.h"
 #include "PlaybackEngine.h"
 #include "PlaybackSessions.h"
 #include "PlayerAwait.h"
+#include "PlayerChapterList.h"
 #include "PlayerLessonNotes.h"
+#include "PlayerNoteList.h"
 #include "PlayerPageInputs.h"
 #include "PlayerPageOptions.h"
+#include "PlayerSeeking.h"
 #include "PlayerServer.h"
 #include "records/AccountRecords.h"
 #include "records/Course.h"
@@ -30,46 +34,48 @@ namespace lms {
 class StreamProxyServer;
 
 // The player page: one engine and one stream proxy for the lesson shown, its server sessions
-// (PlaybackSessions), the watch over its first picture (FirstFrameWatch) and its notes and
-// bookmark (PlayerLessonNotes); it opens, positions, seeks and switches lessons and tears all of
-// it down when the page is left. The QML page shows its properties and calls its invokables; the
-// dialogs are asked for by signals and answered through invokables.
+// (PlaybackSessions), the opening of its media (LessonOpening), its seeks (PlayerSeeking), the
+// watch over its first picture (FirstFrameWatch) and its notes and bookmark (PlayerLessonNotes); it opens, positions,
+// seeks and switches lessons and tears all of it down when the page is left. The QML page shows its properties and
+// calls its invokables; the dialogs are asked for by signals and answered through invokables.
 class SecurePlayerPageModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
+    // Properties that change together share a signal: the lesson's structure, its status and the
+    // panel change seldom; the position ticks many times a second and wakes only what shows it.
+    Q_PROPERTY(bool loading READ loading NOTIFY statusChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY statusChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY statusChanged)
     // The error came from a link that stayed down: the page offers to open the lesson again.
-    Q_PROPERTY(bool errorRetryable READ errorRetryable NOTIFY stateChanged)
+    Q_PROPERTY(bool errorRetryable READ errorRetryable NOTIFY statusChanged)
     // The lesson waits for a dropped link; the page says so quietly over the last picture.
-    Q_PROPERTY(bool waitingForLink READ waitingForLink NOTIFY stateChanged)
+    Q_PROPERTY(bool waitingForLink READ waitingForLink NOTIFY waitingForLinkChanged)
     Q_PROPERTY(QString waitingText READ waitingText CONSTANT)
-    Q_PROPERTY(bool seeking READ seeking NOTIFY stateChanged)
-    Q_PROPERTY(bool showCompletedBanner READ completedBannerVisible NOTIFY stateChanged)
-    Q_PROPERTY(QString nextLessonTitle READ nextLessonTitle NOTIFY stateChanged)
-    Q_PROPERTY(double rate READ rate NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList speeds READ speeds NOTIFY stateChanged)
-    Q_PROPERTY(qint64 activeLessonId READ activeLessonId NOTIFY stateChanged)
-    Q_PROPERTY(QString activeLessonTitle READ activeLessonTitle NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList chapters READ chapters NOTIFY stateChanged)
-    Q_PROPERTY(int sheetTab READ sheetTab WRITE setSheetTab NOTIFY stateChanged)
-    Q_PROPERTY(bool bookmarked READ bookmarked NOTIFY stateChanged)
-    Q_PROPERTY(bool canPop READ canPop NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList notes READ notesModel NOTIFY notesChanged)
-    Q_PROPERTY(bool notesLoading READ notesLoading NOTIFY notesChanged)
-    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY playbackChanged)
-    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY playbackChanged)
-    Q_PROPERTY(qint64 bufferedMs READ bufferedMs NOTIFY playbackChanged)
-    Q_PROPERTY(bool playing READ playing NOTIFY playbackChanged)
-    Q_PROPERTY(bool buffering READ buffering NOTIFY playbackChanged)
-    Q_PROPERTY(QString positionText READ positionText NOTIFY playbackChanged)
-    Q_PROPERTY(QString seekValueText READ seekValueText NOTIFY playbackChanged)
+    Q_PROPERTY(bool seeking READ seeking NOTIFY seekingChanged)
+    Q_PROPERTY(bool showCompletedBanner READ completedBannerVisible NOTIFY completedBannerChanged)
+    Q_PROPERTY(QString nextLessonTitle READ nextLessonTitle NOTIFY lessonChanged)
+    Q_PROPERTY(double rate READ rate NOTIFY rateChanged)
+    Q_PROPERTY(QVariantList speeds READ speeds NOTIFY rateChanged)
+    Q_PROPERTY(qint64 activeLessonId READ activeLessonId NOTIFY lessonChanged)
+    Q_PROPERTY(QString activeLessonTitle READ activeLessonTitle NOTIFY lessonChanged)
+    Q_PROPERTY(lms::PlayerChapterList *chapters READ chapters CONSTANT)
+    Q_PROPERTY(int sheetTab READ sheetTab WRITE setSheetTab NOTIFY sheetTabChanged)
+    Q_PROPERTY(bool bookmarked READ bookmarked NOTIFY bookmarkedChanged)
+    Q_PROPERTY(bool canPop READ canPop NOTIFY canPopChanged)
+    Q_PROPERTY(lms::PlayerNoteList *notes READ noteList CONSTANT)
+    Q_PROPERTY(bool notesLoading READ notesLoading NOTIFY notesLoadingChanged)
+    Q_PROPERTY(qint64 positionMs READ positionMs NOTIFY positionChanged)
+    Q_PROPERTY(QString positionText READ positionText NOTIFY positionChanged)
+    Q_PROPERTY(QString seekValueText READ seekValueText NOTIFY positionChanged)
+    Q_PROPERTY(qint64 durationMs READ durationMs NOTIFY durationChanged)
+    Q_PROPERTY(qint64 bufferedMs READ bufferedMs NOTIFY bufferedChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
     Q_PROPERTY(int volume READ volume NOTIFY volumeChanged)
     Q_PROPERTY(bool muted READ muted NOTIFY volumeChanged)
     // For the video view and the marks over it.
     Q_PROPERTY(QObject *engine READ engineObject CONSTANT)
-    Q_PROPERTY(int videoWidth READ videoWidth NOTIFY playbackChanged)
-    Q_PROPERTY(int videoHeight READ videoHeight NOTIFY playbackChanged)
+    Q_PROPERTY(int videoWidth READ videoWidth NOTIFY videoSizeChanged)
+    Q_PROPERTY(int videoHeight READ videoHeight NOTIFY videoSizeChanged)
 
 public:
     using EngineFactory = std::function<std::unique_ptr<PlaybackEngine>()>;
@@ -87,7 +93,7 @@ public:
     [[nodiscard]] bool waitingForLink() const { return m_linkWaiting; }
     [[nodiscard]] static QString waitingText();
     [[nodiscard]] static QString linkLostText();
-    [[nodiscard]] bool seeking() const { return m_seeking; }
+    [[nodiscard]] bool seeking() const { return m_seeking->seeking(); }
     // The banner shows only while set and a next lesson exists.
     [[nodiscard]] bool completedBannerVisible() const;
     [[nodiscard]] QString nextLessonTitle() const;
@@ -95,12 +101,12 @@ public:
     [[nodiscard]] QVariantList speeds() const;
     [[nodiscard]] qint64 activeLessonId() const { return m_activeLesson.id; }
     [[nodiscard]] QString activeLessonTitle() const { return m_activeLesson.title; }
-    [[nodiscard]] QVariantList chapters() const;
+    [[nodiscard]] PlayerChapterList *chapters() const { return m_chapters; }
     [[nodiscard]] int sheetTab() const { return m_sheetTab; }
     void setSheetTab(int tab);
     [[nodiscard]] bool bookmarked() const { return m_lessonNotes->bookmarked(); }
     [[nodiscard]] bool canPop() const { return m_canPop; }
-    [[nodiscard]] QVariantList notesModel() const;
+    [[nodiscard]] PlayerNoteList *noteList() const { return m_noteList; }
     [[nodiscard]] bool notesLoading() const { return m_lessonNotes->loading(); }
     [[nodiscard]] qint64 positionMs() const;
     [[nodiscard]] qint64 durationMs() const;
@@ -156,10 +162,8 @@ public:
     QCoro::Task<void> _leavePlayer();
     QCoro::Task<void> _shutdownForAppClose();
     QCoro::Task<void> _releasePlayer();
-    std::optional<Lesson> _resolveNextLesson() const;
     QCoro::Task<std::optional<qint64>> _resolveResumeSeconds(qint64 seconds);
     QCoro::Task<void> _openMediaAt(QUrl url, qint64 seconds);
-    QCoro::Task<void> _seekToResume(qint64 seconds);
     QCoro::Task<void> _seekAbsolute(std::chrono::milliseconds position, bool resume);
     QCoro::Task<void> _seekBy(qint64 seconds);
     QCoro::Task<void> _seekToNote(qint64 seconds);
@@ -173,21 +177,40 @@ public:
     [[nodiscard]] PlaybackSessions &sessions() const { return *m_sessions; }
     [[nodiscard]] FirstFrameWatch &firstFrameWatch() const { return *m_firstFrameWatch; }
     [[nodiscard]] PlayerLessonNotes &lessonNotes() const { return *m_lessonNotes; }
+    [[nodiscard]] PlayerSeeking &seeker() const { return *m_seeking; }
     [[nodiscard]] const Lesson &activeLesson() const { return m_activeLesson; }
+    // The lesson after the active one in the course, worked out when the active one changes.
+    [[nodiscard]] const std::optional<Lesson> &nextLesson() const { return m_nextLesson; }
     [[nodiscard]] const QList<LessonNote> &notes() const { return m_lessonNotes->notes(); }
     [[nodiscard]] bool completionSent() const { return m_completionSent; }
     [[nodiscard]] bool showCompletedBanner() const { return m_showCompletedBanner; }
     [[nodiscard]] bool leaving() const { return m_leaving; }
     [[nodiscard]] bool playerReleased() const { return m_playerReleased; }
-    [[nodiscard]] bool resumeQuestionOpen() const { return m_resumeAnswer && !m_resumeAnswer->answered(); }
+    [[nodiscard]] bool resumeQuestionOpen() const { return m_opening->resumeQuestionOpen(); }
     [[nodiscard]] bool noteDialogOpen() const { return m_lessonNotes->noteDialogOpen(); }
     [[nodiscard]] PlaybackEngine &engine() const { return *m_engine; }
     [[nodiscard]] StreamProxyServer *proxy() const { return m_proxy.get(); }
 
 signals:
-    void stateChanged();
-    void notesChanged();
-    void playbackChanged();
+    // The active lesson and the one after it.
+    void lessonChanged();
+    // Loading, the error sentence and its retry action.
+    void statusChanged();
+    void waitingForLinkChanged();
+    void seekingChanged();
+    void completedBannerChanged();
+    void rateChanged();
+    void sheetTabChanged();
+    void bookmarkedChanged();
+    void canPopChanged();
+    void notesLoadingChanged();
+    // The position or the length it is shown against.
+    void positionChanged();
+    void durationChanged();
+    void bufferedChanged();
+    void playingChanged();
+    void bufferingChanged();
+    void videoSizeChanged();
     void volumeChanged();
     // The view shows the resume question and answers with answerResumeQuestion or
     // dismissResumeQuestion.
@@ -201,7 +224,6 @@ signals:
     void popRequested();
 
 private:
-    QCoro::Task<void> applyLessonProperties();
     void onLinkTrouble(bool trouble);
     QCoro::Task<void> resumeAfterLink();
     QCoro::Task<void> giveUpOnLink();
@@ -212,7 +234,9 @@ private:
     void onCompletedEvent(bool atEnd);
     void setError(const QString &text);
     void clearError();
-    void emitState() { emit stateChanged(); }
+    void setActiveLesson(const Lesson &lesson);
+    void setCompletedBanner(bool shown);
+    void setLinkWaiting(bool waiting);
 
     std::shared_ptr<PlayerServer> m_server;
     PlayerPageInputs m_inputs;
@@ -224,18 +248,19 @@ private:
     PlaybackSessions *m_sessions = nullptr;
     FirstFrameWatch *m_firstFrameWatch = nullptr;
     PlayerLessonNotes *m_lessonNotes = nullptr;
+    PlayerSeeking *m_seeking = nullptr;
+    LessonOpening *m_opening = nullptr;
+    PlayerChapterList *m_chapters = nullptr;
+    PlayerNoteList *m_noteList = nullptr;
 
     Lesson m_activeLesson;
+    std::optional<Lesson> m_nextLesson;
+    bool m_notesLoading = false;
     bool m_started = false;
     bool m_loading = true;
     std::optional<QString> m_errorText;
     double m_rate = 1.0;
-    bool m_seeking = false;
-    std::optional<std::chrono::milliseconds> m_pendingSeek;
-    std::optional<bool> m_pendingSeekResume;
     bool m_completionSent = false;
-    // The engine reached the end while a seek ran; looked at again when the seek is done.
-    bool m_completedWhileSeeking = false;
     bool m_showCompletedBanner = false;
     int m_sheetTab = 0;
     bool m_playerReleased = false;
@@ -246,8 +271,6 @@ private:
     int m_volume = 100;
     int m_volumeBeforeMute = 100;
     bool m_muted = false;
-
-    std::optional<PendingAnswer<std::optional<bool>>> m_resumeAnswer;
 
     // A dropped link: where the lesson stood when it began, whether the engine gave the stream up
     // meanwhile, and the limit after which the error is shown.
@@ -264,10 +287,6 @@ private:
     std::optional<qint64> m_retryAt;
     QUrl m_mediaUrl;
     bool m_renewing = false;
-    // The next opening starts the media at its position (engine option "start"), and whether that
-    // option is still set from an earlier one.
-    bool m_startAtPosition = false;
-    bool m_startPositionSet = false;
 };
 
 } // namespace lms

@@ -16,6 +16,18 @@ struct SecurePlayerPageModelForeign {
     QML_UNCREATABLE("Made by the application services for each opened lesson")
 };
 
+struct PlayerChapterListForeign {
+    Q_GADGET
+    QML_FOREIGN(lms::PlayerChapterList)
+    QML_ANONYMOUS
+};
+
+struct PlayerNoteListForeign {
+    Q_GADGET
+    QML_FOREIGN(lms::PlayerNoteList)
+    QML_ANONYMOUS
+};
+
 struct PlayerPageInputsForeign {
     Q_GADGET
     QML_FOREIGN(lms::PlayerPageInputs)

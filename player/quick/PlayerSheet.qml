@@ -73,73 +73,78 @@ Rectangle {
             TabButton { text: "یادداشت‌های این جلسه"; selected: sheet.tab === 1; onClicked: sheet.model.sheetTab = 1 }
         }
 
-        // Lessons by chapter.
+        // Lessons by chapter: the first row of a chapter carries its title.
         Repeater {
-            model: sheet.tab === 0 && sheet.model ? sheet.model.chapters : []
+            model: sheet.tab === 0 && sheet.model ? sheet.model.chapters : null
             delegate: ColumnLayout {
-                id: chapterBlock
-                required property var modelData
+                id: lessonRow
+                required property string chapterTitle
+                required property bool startsChapter
+                required property bool isLesson
+                required property int lessonId
+                required property string title
+                required property bool active
+                required property bool available
+                required property bool free
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
+                    visible: lessonRow.startsChapter
                     Layout.fillWidth: true
                     Layout.leftMargin: 16; Layout.rightMargin: 16; Layout.topMargin: 14; Layout.bottomMargin: 8
-                    text: chapterBlock.modelData.title
+                    text: lessonRow.chapterTitle
                     color: Qt.rgba(1, 1, 1, 0.7)
                     font.family: LmsTheme.fontFamily; font.weight: Font.Bold
                     horizontalAlignment: Text.AlignLeft
                 }
-                Repeater {
-                    model: chapterBlock.modelData.lessons
-                    delegate: ItemDelegate {
-                        id: lessonTile
-                        required property var modelData
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 10; Layout.rightMargin: 10; Layout.bottomMargin: 6
-                        enabled: lessonTile.modelData.available
-                        focusPolicy: Qt.StrongFocus
-                        Accessible.name: lessonTile.modelData.title + (lessonTile.modelData.available ? "" : "، قفل")
-                        Accessible.selectable: true
-                        Accessible.selected: lessonTile.modelData.active === true
-                        Accessible.onPressAction: if (enabled) clicked()
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
-                        padding: 12
-                        background: Rectangle {
-                            radius: 12
-                            color: lessonTile.modelData.active ? Qt.rgba(0x12 / 255, 0x94 / 255, 0xF2 / 255, 0.22)
-                                 : lessonTile.hovered || lessonTile.visualFocus ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(1, 1, 1, 0.04)
-                            FocusRing { shown: lessonTile.visualFocus; gap: 0; itemRadius: 12; onDark: true }
-                        }
-                        contentItem: RowLayout {
-                            spacing: 10
-                            LmsIcon {
-                                size: 20
-                                name: !lessonTile.modelData.available ? "lock" : "play-circle"
-                                filled: lessonTile.modelData.active
-                                cutColor: "#111827"
-                                color: lessonTile.modelData.active ? "#1294F2"
-                                     : lessonTile.modelData.available ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(1, 1, 1, 0.38)
-                            }
-                            Label {
-                                Layout.fillWidth: true
-                                text: lessonTile.modelData.title
-                                wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
-                                color: lessonTile.modelData.available ? "white" : Qt.rgba(1, 1, 1, 0.54)
-                                font.family: LmsTheme.fontFamily
-                                font.weight: lessonTile.modelData.active ? Font.Bold : Font.Medium
-                                horizontalAlignment: Text.AlignLeft
-                            }
-                            Rectangle {
-                                visible: lessonTile.modelData.free
-                                radius: 6
-                                color: Qt.rgba(1, 1, 1, 0.12)
-                                implicitWidth: freeLabel.implicitWidth + 12; implicitHeight: freeLabel.implicitHeight + 4
-                                Label { id: freeLabel; anchors.centerIn: parent; text: "رایگان"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 10; font.family: LmsTheme.fontFamily }
-                            }
-                        }
-                        onClicked: sheet.model.switchLesson(lessonTile.modelData.id)
+                ItemDelegate {
+                    id: lessonTile
+                    visible: lessonRow.isLesson
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 10; Layout.rightMargin: 10; Layout.bottomMargin: 6
+                    enabled: lessonRow.available
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: lessonRow.title + (lessonRow.available ? "" : "، قفل")
+                    Accessible.selectable: true
+                    Accessible.selected: lessonRow.active
+                    Accessible.onPressAction: if (enabled) clicked()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    padding: 12
+                    background: Rectangle {
+                        radius: 12
+                        color: lessonRow.active ? Qt.rgba(0x12 / 255, 0x94 / 255, 0xF2 / 255, 0.22)
+                             : lessonTile.hovered || lessonTile.visualFocus ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(1, 1, 1, 0.04)
+                        FocusRing { shown: lessonTile.visualFocus; gap: 0; itemRadius: 12; onDark: true }
                     }
+                    contentItem: RowLayout {
+                        spacing: 10
+                        LmsIcon {
+                            size: 20
+                            name: !lessonRow.available ? "lock" : "play-circle"
+                            filled: lessonRow.active
+                            cutColor: "#111827"
+                            color: lessonRow.active ? "#1294F2"
+                                 : lessonRow.available ? Qt.rgba(1, 1, 1, 0.7) : Qt.rgba(1, 1, 1, 0.38)
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: lessonRow.title
+                            wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
+                            color: lessonRow.available ? "white" : Qt.rgba(1, 1, 1, 0.54)
+                            font.family: LmsTheme.fontFamily
+                            font.weight: lessonRow.active ? Font.Bold : Font.Medium
+                            horizontalAlignment: Text.AlignLeft
+                        }
+                        Rectangle {
+                            visible: lessonRow.free
+                            radius: 6
+                            color: Qt.rgba(1, 1, 1, 0.12)
+                            implicitWidth: freeLabel.implicitWidth + 12; implicitHeight: freeLabel.implicitHeight + 4
+                            Label { id: freeLabel; anchors.centerIn: parent; text: "رایگان"; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 10; font.family: LmsTheme.fontFamily }
+                        }
+                    }
+                    onClicked: sheet.model.switchLesson(lessonRow.lessonId)
                 }
             }
         }
@@ -180,7 +185,7 @@ Rectangle {
             Layout.preferredWidth: 22; Layout.preferredHeight: 22
         }
         Label {
-            visible: sheet.tab === 1 && sheet.model && !sheet.model.notesLoading && sheet.model.notes.length === 0
+            visible: sheet.tab === 1 && sheet.model && !sheet.model.notesLoading && sheet.model.notes.count === 0
             Layout.fillWidth: true
             Layout.topMargin: 24; Layout.bottomMargin: 28
             text: "هنوز یادداشتی برای این جلسه ندارید."
@@ -189,10 +194,13 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
         }
         Repeater {
-            model: sheet.tab === 1 && sheet.model && !sheet.model.notesLoading ? sheet.model.notes : []
+            model: sheet.tab === 1 && sheet.model && !sheet.model.notesLoading ? sheet.model.notes : null
             delegate: Rectangle {
                 id: noteTile
-                required property var modelData
+                required property int noteId
+                required property int positionSeconds
+                required property string clock
+                required property string body
                 Layout.fillWidth: true
                 Layout.leftMargin: 12; Layout.rightMargin: 12; Layout.topMargin: 8
                 implicitHeight: noteRow.implicitHeight + 20
@@ -207,7 +215,7 @@ Rectangle {
                         id: goButton
                         Layout.alignment: Qt.AlignTop
                         focusPolicy: Qt.StrongFocus
-                        Accessible.name: "رفتن به " + noteTile.modelData.clock
+                        Accessible.name: "رفتن به " + noteTile.clock
                         Accessible.onPressAction: clicked()
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
@@ -219,18 +227,18 @@ Rectangle {
                         contentItem: Row {
                             spacing: 4
                             LmsIcon { name: "play"; size: 18; color: "white" }
-                            Label { text: noteTile.modelData.clock; color: "white"; font.weight: Font.ExtraBold; }
+                            Label { text: noteTile.clock; color: "white"; font.weight: Font.ExtraBold; }
                         }
-                        onClicked: sheet.model.seekToNote(noteTile.modelData.positionSeconds)
+                        onClicked: sheet.model.seekToNote(noteTile.positionSeconds)
                     }
                     Label {
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop
-                        text: noteTile.modelData.body
+                        text: noteTile.body
                         color: "white"; lineHeight: 1.35; wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
                         font.family: LmsTheme.fontFamily
                         horizontalAlignment: Text.AlignLeft
-                        MouseArea { anchors.fill: parent; onClicked: sheet.model.seekToNote(noteTile.modelData.positionSeconds) }
+                        MouseArea { anchors.fill: parent; onClicked: sheet.model.seekToNote(noteTile.positionSeconds) }
                     }
                     IconButton {
                         Layout.alignment: Qt.AlignTop
@@ -239,8 +247,8 @@ Rectangle {
                         iconColor: Qt.rgba(1, 1, 1, 0.7)
                         onDark: true
                         tip: "ویرایش یادداشت"
-                        name: "ویرایش یادداشت " + noteTile.modelData.clock
-                        onClicked: sheet.model.editNote(noteTile.modelData.id)
+                        name: "ویرایش یادداشت " + noteTile.clock
+                        onClicked: sheet.model.editNote(noteTile.noteId)
                     }
                     IconButton {
                         Layout.alignment: Qt.AlignTop
@@ -249,8 +257,8 @@ Rectangle {
                         iconColor: Qt.rgba(1, 1, 1, 0.54)
                         onDark: true
                         tip: "حذف"
-                        name: "حذف یادداشت " + noteTile.modelData.clock
-                        onClicked: sheet.model.deleteNote(noteTile.modelData.id)
+                        name: "حذف یادداشت " + noteTile.clock
+                        onClicked: sheet.model.deleteNote(noteTile.noteId)
                     }
                 }
             }

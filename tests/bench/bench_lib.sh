@@ -42,6 +42,14 @@ bench_status_kib() { # PID FIELD
   awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status" 2>/dev/null || true
 }
 
+# Processor time (user and system, all threads) a process has used so far, in ms; empty when gone.
+bench_cpu_ms() { # PID
+  local ticks
+  ticks="$(getconf CLK_TCK)"
+  # The fields after the command name, which may hold spaces: utime and stime are 12th and 13th.
+  sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk -v t="$ticks" '{ printf "%.0f", ($12 + $13) * 1000 / t }' || true
+}
+
 bench_mib() { # KIB
   awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'
 }
@@ -59,17 +67,9 @@ bench_full_hd_lesson_mp4() { # BUILD_DIR
   echo "$mp4"
 }
 
-# Processor time a process and all its threads have used so far, in hundredths of a second
-# (user + system); empty when the process is gone.
-bench_cpu_centis() { # PID
-  local ticks
-  ticks="$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat" 2>/dev/null)" || return 0
-  [[ -n "$ticks" ]] && awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.0f", t * 100 / hz }'
-}
-
 # Plays FILE in an anchor player for PLAY_SECONDS and records its peak resident size and the
 # processor time of CPU_SECONDS of playing after a 10 s start as "<NAME>_playing_hwm KiB" and
-# "<NAME>_cpu_centis" in BENCH_FIGURES. The command line follows the name and the times.
+# "<NAME>_playing_cpu_ms" in BENCH_FIGURES. The command line follows the name and the times.
 bench_anchor_player() { # NAME PLAY_SECONDS CPU_SECONDS COMMAND...
   local name="$1" play_seconds="$2" cpu_seconds="$3"
   shift 3
@@ -78,9 +78,9 @@ bench_anchor_player() { # NAME PLAY_SECONDS CPU_SECONDS COMMAND...
   pids+=("$pid")
   sleep 10
   local cpu_start cpu_end kib
-  cpu_start="$(bench_cpu_centis "$pid")"
+  cpu_start="$(bench_cpu_ms "$pid")"
   sleep "$cpu_seconds"
-  cpu_end="$(bench_cpu_centis "$pid")"
+  cpu_end="$(bench_cpu_ms "$pid")"
   sleep $((play_seconds > cpu_seconds + 10 ? play_seconds - cpu_seconds - 10 : 0))
   kib="$(bench_status_kib "$pid" VmHWM)"
   if [[ -n "${BENCH_SMAPS_DIR:-}" ]]; then
@@ -89,8 +89,8 @@ bench_anchor_player() { # NAME PLAY_SECONDS CPU_SECONDS COMMAND...
   fi
   [[ -n "$kib" && -n "$cpu_end" ]] || { echo "$name ended early:" >&2; tail -n 20 "$work/$name.log" >&2; return 1; }
   kill "$pid"; wait "$pid" 2>/dev/null || true
-  echo "$name peak resident (VmHWM): $(bench_mib "$kib") MiB; processor time over ${cpu_seconds} s of playing:" \
-    "$(awk -v c=$((cpu_end - cpu_start)) 'BEGIN { printf "%.1f", c / 100 }') cpu-s"
+  echo "$name peak resident (VmHWM): $(bench_mib "$kib") MiB; processor time over ${cpu_seconds} s of" \
+    "playing: $((cpu_end - cpu_start)) ms"
   echo "${name}_playing_hwm $kib" >>"$BENCH_FIGURES"
-  echo "${name}_cpu_centis $((cpu_end - cpu_start))" >>"$BENCH_FIGURES"
+  echo "${name}_playing_cpu_ms $((cpu_end - cpu_start))" >>"$BENCH_FIGURES"
 }

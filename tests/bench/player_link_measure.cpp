@@ -344,10 +344,12 @@ struct Bench {
         auto page = openPage();
         bool errorShown = false;
         bool sentenceShown = false;
-        QObject::connect(page.get(), &SecurePlayerPageModel::stateChanged, [&] {
+        const auto watch = [&] {
             errorShown = errorShown || page->hasError();
             sentenceShown = sentenceShown || page->waitingForLink();
-        });
+        };
+        QObject::connect(page.get(), &SecurePlayerPageModel::statusChanged, watch);
+        QObject::connect(page.get(), &SecurePlayerPageModel::waitingForLinkChanged, watch);
         page->start();
         if (!spinUntil([&] { return page->positionMs() > 0 || page->hasError(); }, 120s) || page->hasError()) {
             say(QStringLiteral("outage %1 %2 s: the lesson did not start")

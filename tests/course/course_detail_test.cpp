@@ -134,13 +134,8 @@ TEST_F(CourseDetailTest, OpensTheLinkedLessonOnceAtItsStartPosition)
     EXPECT_EQ(inputs.lesson.id, lesson->id);
     EXPECT_EQ(inputs.course.id, 1);
     EXPECT_EQ(inputs.seekSeconds, 90);
-    const auto next = course.nextLessonAfter(*lesson);
-    ASSERT_EQ(inputs.nextLesson.has_value(), next.has_value());
-    // Only a lesson with a next one may show the completed banner.
-    EXPECT_EQ(static_cast<bool>(inputs.onOpenNext), next.has_value());
-    if (next) {
-        EXPECT_EQ(inputs.nextLesson->id, next->id);
-    }
+    // The player works out the next lesson from the course; the page allows its banner.
+    EXPECT_TRUE(static_cast<bool>(inputs.onOpenNext));
     EXPECT_FALSE(inputs.user.name.isEmpty());
 
     // Back from the player: the course reloads, the player does not open again.

@@ -270,10 +270,14 @@ TEST_P(PlayerOutageE2eTest, ALessonWaitsForADroppedLinkAndPlaysOnByItself)
 
     bool sentenceShown = false;
     bool errorShown = false;
-    const QMetaObject::Connection watch = QObject::connect(page.get(), &SecurePlayerPageModel::stateChanged, [&] {
+    const auto watchChange = [&] {
         sentenceShown = sentenceShown || page->waitingForLink();
         errorShown = errorShown || page->hasError();
-    });
+    };
+    const QMetaObject::Connection watch
+        = QObject::connect(page.get(), &SecurePlayerPageModel::waitingForLinkChanged, watchChange);
+    const QMetaObject::Connection watchStatus
+        = QObject::connect(page.get(), &SecurePlayerPageModel::statusChanged, watchChange);
     startOutage(outage);
     spinFor(seconds{20});
     EXPECT_TRUE(sentenceShown) << outageName(outage);
@@ -301,6 +305,7 @@ TEST_P(PlayerOutageE2eTest, ALessonWaitsForADroppedLinkAndPlaysOnByItself)
         },
         seconds{30}));
     QObject::disconnect(watch);
+    QObject::disconnect(watchStatus);
     EXPECT_FALSE(errorShown);
     EXPECT_EQ(page->errorText(), QString());
     EXPECT_EQ(page->sessions().sessionToken().value_or(QString()), token) << "the same session plays on";
@@ -352,7 +357,7 @@ TEST_F(PlayerLinkE2eTest, ALinkDownPastTheLimitShowsTheErrorAndTheRetryPlaysOn)
     shaper->setShape({4'000, 20});
     shaper->restore();
     std::optional<qint64> lowest;
-    QObject::connect(page.get(), &SecurePlayerPageModel::playbackChanged, [&] {
+    QObject::connect(page.get(), &SecurePlayerPageModel::positionChanged, [&] {
         if (!page->loading() && page->positionMs() > 0) {
             lowest = std::min(lowest.value_or(page->positionMs()), page->positionMs());
         }
@@ -386,7 +391,7 @@ TEST_F(PlayerLinkE2eTest, ASessionThatEndedDuringTheDropIsReplacedWithoutAsking)
     const qint64 stood = positionSeconds();
     // The session ends on the server meanwhile; the page hears of it only once the link is back.
     std::optional<qint64> lowest;
-    QObject::connect(page.get(), &SecurePlayerPageModel::playbackChanged, [&] {
+    QObject::connect(page.get(), &SecurePlayerPageModel::positionChanged, [&] {
         const std::optional<QString> now = page->sessions().sessionToken();
         if (now && *now != first && page->positionMs() > 0) {
             lowest = std::min(lowest.value_or(page->positionMs()), page->positionMs());

@@ -1,4 +1,5 @@
 #include "ClientAgainstServer.h"
+#include "LessonProperties.h"
 #include "MpvEngine.h"
 #include "PlayerServer.h"
 #include "ScriptedEngine.h"
@@ -128,7 +129,6 @@ protected:
         PlayerPageInputs inputs;
         inputs.course = course;
         inputs.lesson = lesson;
-        inputs.nextLesson = course.nextLessonAfter(lesson);
         page = std::make_unique<SecurePlayerPageModel>(
             calls, inputs,
             [this] {
@@ -274,7 +274,8 @@ TEST_F(PlayerPageE2eTest, NotesOfTheActiveLessonAreWrittenEditedAndDeleted)
     ASSERT_TRUE(spinUntil([this] { return page->notes().size() == 1; }));
     EXPECT_EQ(page->notes()[0].positionSeconds, 65);
     EXPECT_EQ(page->notes()[0].body, QStringLiteral("second moment"));
-    EXPECT_EQ(page->notesModel()[0].toMap().value(QStringLiteral("clock")).toString(), QStringLiteral("1:05"));
+    EXPECT_EQ(page->noteList()->data(page->noteList()->index(0), PlayerNoteList::ClockRole).toString(),
+              QStringLiteral("1:05"));
     ASSERT_TRUE(spinUntil([this] { return engine->playing(); }));
 
     // Only spaces: nothing is created, playback resumes.
@@ -365,6 +366,50 @@ TEST_F(PlayerPageE2eTest, TheBookmarkButtonSavesTheActiveLessonWithItsChapter)
     EXPECT_FALSE(page->bookmarked()) << "switching clears the filled mark";
 }
 
+// The real engine (decoding headless) behind the page: once the lesson plays, the engine holds
+// every one of the lesson's settings and the container format of its session, and the student's
+// volume reaches it.
+TEST_F(PlayerPageE2eTest, TheRealEngineHoldsTheLessonsSettingsAndTheVolume)
+{
+    PlayerPageInputs inputs;
+    inputs.course = course;
+    inputs.lesson = *course.lessonById(1); // MPEG-TS
+    inputs.seekSeconds = 0;
+    MpvEngine *mpv = nullptr;
+    page = std::make_unique<SecurePlayerPageModel>(calls, inputs, [&mpv] {
+        MpvEngineOptions options;
+        options.videoOutput = QStringLiteral("null");
+        options.audioOutput = QStringLiteral("null");
+        auto made = std::make_unique<MpvEngine>(options);
+        mpv = made.get();
+        return made;
+    });
+    page->start();
+    ASSERT_TRUE(spinUntil([this] { return !page->loading() && page->playing(); }, milliseconds{60'000}));
+    ASSERT_EQ(page->errorText(), QString());
+
+    // The engine writes numbers back in its own form ("1.500000" for "1.5").
+    const auto same = [](const QString &held, const QString &set) {
+        bool heldIsNumber = false;
+        bool setIsNumber = false;
+        const double heldNumber = held.toDouble(&heldIsNumber);
+        const double setNumber = set.toDouble(&setIsNumber);
+        return heldIsNumber && setIsNumber ? heldNumber == setNumber : held == set;
+    };
+    std::vector<EngineSetting> expected = lessonTuningProperties();
+    expected.insert(expected.end(), lessonPictureProperties().cbegin(), lessonPictureProperties().cend());
+    expected.emplace_back(QStringLiteral("demuxer-lavf-format"), QStringLiteral("mpegts"));
+    for (const auto &[name, value] : expected) {
+        const std::optional<QString> held = mpv->propertyText(name);
+        ASSERT_TRUE(held.has_value()) << name.toStdString();
+        EXPECT_TRUE(same(*held, value)) << name.toStdString() << ": " << held->toStdString();
+    }
+
+    page->setVolume(40);
+    EXPECT_TRUE(
+        spinUntil([mpv] { return mpv->propertyText(QStringLiteral("volume")).value_or(QString()).toDouble() == 40; }));
+}
+
 // The real engine (decoding headless) through the real proxy, with the page's own 8 s
 // heartbeat: a resume question left open for 20 s and then closed leaves the resume point where
 // it was on a server that stores every reported position.
@@ -388,7 +433,6 @@ TEST_F(PlayerPageE2eTest, AResumeQuestionLeftOpenAndClosedKeepsTheResumePoint)
     PlayerPageInputs inputs;
     inputs.course = blockingWait(container->repository().courseDetailCached(1)).item;
     inputs.lesson = *inputs.course.lessonById(lessonId);
-    inputs.nextLesson = inputs.course.nextLessonAfter(inputs.lesson);
     page = std::make_unique<SecurePlayerPageModel>(calls, inputs, [] {
         MpvEngineOptions options;
         options.videoOutput = QStringLiteral("null");

@@ -293,7 +293,6 @@ TEST_F(PlayerPageTest, AFailedSeekStillResumesAPlayerThatWasPlaying)
 TEST_F(PlayerPageTest, ANoteJumpHidesTheBannerAndPlays)
 {
     PlayerPageInputs inputs = inputsFor(11);
-    inputs.nextLesson = inputs.course.lessonById(12);
     inputs.onOpenNext = [] {};
     makePage(inputs);
     engine->setDurationState(seconds{600});
@@ -406,14 +405,13 @@ TEST_F(PlayerPageTest, AnEndReachedDuringASeekCompletesOnlyWhereTheSeekLanded)
 TEST_F(PlayerPageTest, TheCompletedBannerNeedsTheNextLessonAndTheOpenNextAction)
 {
     struct Case {
-        bool nextLesson;
+        // Lesson 11 has a next lesson in the course; 23 is the last one.
+        qint64 lessonId;
         bool openNext;
+        bool nextLesson;
     };
-    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
-        PlayerPageInputs inputs = inputsFor(11);
-        if (c.nextLesson) {
-            inputs.nextLesson = inputs.course.lessonById(12);
-        }
+    for (const Case c : {Case{11, true, true}, Case{11, false, true}, Case{23, true, false}, Case{23, false, false}}) {
+        PlayerPageInputs inputs = inputsFor(c.lessonId);
         if (c.openNext) {
             inputs.onOpenNext = [] {};
         }
@@ -860,7 +858,6 @@ TEST_F(PlayerPageTest, AnExpiredPrefetchIsEndedAndANewSessionOpened)
 TEST_F(PlayerPageTest, SwitchingClearsTheLessonsMarksAndKeepsTheRate)
 {
     PlayerPageInputs inputs = inputsFor(11);
-    inputs.nextLesson = inputs.course.lessonById(12);
     inputs.onOpenNext = [] {};
     makePage(inputs);
     startAndSettle();
@@ -914,14 +911,31 @@ TEST_F(PlayerPageTest, HidingTheApplicationPausesAndNothingResumesByItself)
 TEST_F(PlayerPageTest, TheLessonListMarksTheActiveAndUnavailableLessons)
 {
     makePage(inputsFor(21));
-    const QVariantList chapters = page->chapters();
-    ASSERT_EQ(chapters.size(), 2);
-    const QVariantList second = chapters[1].toMap().value(QStringLiteral("lessons")).toList();
-    ASSERT_EQ(second.size(), 3);
-    EXPECT_TRUE(second[0].toMap().value(QStringLiteral("active")).toBool());
-    EXPECT_FALSE(second[1].toMap().value(QStringLiteral("available")).toBool());
-    EXPECT_TRUE(second[2].toMap().value(QStringLiteral("available")).toBool());
+    const PlayerChapterList &list = *page->chapters();
+    const auto at = [&list](int row, PlayerChapterList::Role role) { return list.data(list.index(row), role); };
+    // Two chapters of two and three lessons, each title on its first row.
+    ASSERT_EQ(list.rowCount(), 5);
+    QStringList titles;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (at(row, PlayerChapterList::StartsChapterRole).toBool()) {
+            titles.append(at(row, PlayerChapterList::ChapterTitleRole).toString());
+        }
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(at(2, PlayerChapterList::LessonIdRole).toLongLong(), 21);
+    EXPECT_TRUE(at(2, PlayerChapterList::ActiveRole).toBool());
+    EXPECT_FALSE(at(3, PlayerChapterList::AvailableRole).toBool());
+    EXPECT_TRUE(at(4, PlayerChapterList::AvailableRole).toBool());
     EXPECT_EQ(page->nextLessonTitle(), QStringLiteral("lesson 23")) << "the locked lesson is not offered";
+
+    // A switch moves the mark: only the two rows concerned change.
+    int changedRows = 0;
+    QObject::connect(&list, &PlayerChapterList::dataChanged, [&changedRows] { ++changedRows; });
+    blockingWait(page->_switchLesson(*course().lessonById(23)));
+    EXPECT_EQ(changedRows, 2);
+    EXPECT_FALSE(at(2, PlayerChapterList::ActiveRole).toBool());
+    EXPECT_TRUE(at(4, PlayerChapterList::ActiveRole).toBool());
+    EXPECT_EQ(page->nextLessonTitle(), QString());
 }
 
 // ---- Texts ----
