@@ -72,16 +72,16 @@ QCoro::Task<void> applyLessonProperties(PlaybackEngine &engine, bool isMpegTs)
         QCoro::Task<bool> picture = setInOrder(engine, lessonPictureProperties());
         co_await picture;
     }
-    if (isMpegTs) {
-        // The proxy URL ends in "media.ts", but a forced demuxer skips probing at every open.
-        try {
-            const QString name = QStringLiteral("demuxer-lavf-format");
-            const QString value = QStringLiteral("mpegts");
-            QCoro::Task<void> set = engine.setProperty(name, value);
-            co_await set;
-        } catch (const std::exception &e) {
-            qCInfo(lcEngineSettings) << "engine property demuxer-lavf-format refused:" << e.what();
-        }
+    // A forced demuxer skips probing at every open. The engine outlives a lesson switch, so an
+    // MP4 lesson names its own (an empty name is not "probe" to the engine but an unknown format):
+    // an MP4 read as MPEG-TS does not open.
+    try {
+        const QString name = QStringLiteral("demuxer-lavf-format");
+        const QString value = isMpegTs ? QStringLiteral("mpegts") : QStringLiteral("mp4");
+        QCoro::Task<void> set = engine.setProperty(name, value);
+        co_await set;
+    } catch (const std::exception &e) {
+        qCInfo(lcEngineSettings) << "engine property demuxer-lavf-format refused:" << e.what();
     }
 }
 

@@ -23,7 +23,7 @@ const QStringList kPicture = namesOf(lessonPictureProperties());
 
 } // namespace
 
-TEST(LessonProperties, SetsEveryValueInOrderAndTheDemuxerOnlyForMpegTs)
+TEST(LessonProperties, SetsEveryValueInOrderAndTheLessonsOwnDemuxer)
 {
     RecordingEngine ts;
     blockingWait(applyLessonProperties(ts, true));
@@ -35,9 +35,11 @@ TEST(LessonProperties, SetsEveryValueInOrderAndTheDemuxerOnlyForMpegTs)
         EXPECT_EQ(ts.calls[i].value, values[i]) << ts.calls[i].name.toStdString();
     }
 
+    // An MP4 lesson names its own demuxer, even on an engine a MPEG-TS lesson had set.
     RecordingEngine mp4;
     blockingWait(applyLessonProperties(mp4, false));
-    EXPECT_EQ(mp4.names(), kTuning + kPicture);
+    EXPECT_EQ(mp4.names(), kTuning + kPicture + QStringList{QStringLiteral("demuxer-lavf-format")});
+    EXPECT_EQ(mp4.calls.back().value, QStringLiteral("mp4"));
 }
 
 // Which names the engine refuses, and which names it is then asked to set.
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A middle tuning property: the ones before it, then the demuxer only.
         RefusalCase{"middle", QStringLiteral("hr-seek"), true,
                     kTuning.mid(0, 7) + QStringList{QStringLiteral("demuxer-lavf-format")}},
-        RefusalCase{"lastTuningMp4", QStringLiteral("framedrop"), false, kTuning},
+        RefusalCase{"lastTuningMp4", QStringLiteral("framedrop"), false,
+                    kTuning + QStringList{QStringLiteral("demuxer-lavf-format")}},
         // An optional one ends the optional ones only.
         RefusalCase{"optional", QStringLiteral("cscale"), true,
                     kTuning + kPicture.mid(0, 2) + QStringList{QStringLiteral("demuxer-lavf-format")}},

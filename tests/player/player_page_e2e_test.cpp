@@ -408,6 +408,17 @@ TEST_F(PlayerPageE2eTest, TheRealEngineHoldsTheLessonsSettingsAndTheVolume)
     page->setVolume(40);
     EXPECT_TRUE(
         spinUntil([mpv] { return mpv->propertyText(QStringLiteral("volume")).value_or(QString()).toDouble() == 40; }));
+
+    // On to an MP4 lesson in the same engine: it is read as MP4, not as MPEG-TS.
+    const std::optional<Lesson> mp4 = course.lessonById(2); // MP4
+    ASSERT_TRUE(mp4 && mp4->isPlayable());
+    page->switchLesson(mp4->id);
+    ASSERT_TRUE(spinUntil(
+        [&] { return page->activeLessonId() == mp4->id && !page->loading() && page->positionMs() > 0; },
+        milliseconds{60'000}))
+        << page->errorText().toStdString();
+    EXPECT_EQ(page->errorText(), QString());
+    EXPECT_EQ(mpv->propertyText(QStringLiteral("demuxer-lavf-format")).value_or(QString()), QStringLiteral("mp4"));
 }
 
 // The real engine (decoding headless) through the real proxy, with the page's own 8 s
