@@ -157,8 +157,8 @@ int main(int argc, char **argv)
         }
     }
     const qint64 afterPlaying = residentKib();
-    const double growth = 100.0 * static_cast<double>(afterPlaying - afterFiveMinutes)
-        / static_cast<double>(afterFiveMinutes);
+    const double growth
+        = 100.0 * static_cast<double>(afterPlaying - afterFiveMinutes) / static_cast<double>(afterFiveMinutes);
     say(QStringLiteral("after %1 minutes (started over %2 times): %3, growth %4 % (goal <= 2 %: %5)")
             .arg(minutes)
             .arg(startsOver)

@@ -413,9 +413,9 @@ TEST_F(PlayerPageE2eTest, TheRealEngineHoldsTheLessonsSettingsAndTheVolume)
     const std::optional<Lesson> mp4 = course.lessonById(2); // MP4
     ASSERT_TRUE(mp4 && mp4->isPlayable());
     page->switchLesson(mp4->id);
-    ASSERT_TRUE(spinUntil(
-        [&] { return page->activeLessonId() == mp4->id && !page->loading() && page->positionMs() > 0; },
-        milliseconds{60'000}))
+    ASSERT_TRUE(
+        spinUntil([&] { return page->activeLessonId() == mp4->id && !page->loading() && page->positionMs() > 0; },
+                  milliseconds{60'000}))
         << page->errorText().toStdString();
     EXPECT_EQ(page->errorText(), QString());
     EXPECT_EQ(mpv->propertyText(QStringLiteral("demuxer-lavf-format")).value_or(QString()), QStringLiteral("mp4"));
