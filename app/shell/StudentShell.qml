@@ -178,7 +178,6 @@ AppShell {
             Connections {
                 target: library.model
                 function onFilterSelected(filter) { frame.services.shellState.libraryFilter = filter }
-                function onNavigateRequested(location) { frame.router.go(location) }
             }
         }
     }
@@ -188,10 +187,6 @@ AppShell {
             id: bookmarks
             property string pageKey
             model: frame.services.newBookmarksViewModel(this)
-            Connections {
-                target: bookmarks.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -200,10 +195,6 @@ AppShell {
             id: notes
             property string pageKey
             model: frame.services.newNotesViewModel(this)
-            Connections {
-                target: notes.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -212,10 +203,6 @@ AppShell {
             id: support
             property string pageKey
             model: frame.services.newSupportPageViewModel(this)
-            Connections {
-                target: support.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -224,10 +211,6 @@ AppShell {
             id: newTicket
             property string pageKey
             model: frame.services.newNewTicketViewModel(this)
-            Connections {
-                target: newTicket.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -237,10 +220,6 @@ AppShell {
             property string pageKey
             property real ticketId
             model: frame.services.newTicketConversationViewModel(this, ticketId)
-            Connections {
-                target: ticket.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -254,7 +233,6 @@ AppShell {
             Connections {
                 target: catalog.model
                 function onFilterSelected(filter) { frame.services.shellState.catalogFilter = filter }
-                function onNavigateRequested(location) { frame.router.go(location) }
             }
         }
     }
@@ -271,7 +249,6 @@ AppShell {
             Binding { target: frame.services.shellState; property: "courseCrumbTitle"; value: course.model.heading }
             Connections {
                 target: course.model
-                function onNavigateRequested(location) { frame.router.go(location) }
                 function onOpenPlayerRequested(inputs) {
                     frame.host.pushFullScreen(securePlayer, { inputs: inputs,
                                                           closedAction: () => course.model.reload() })
