@@ -123,7 +123,7 @@ TEST_F(LearningMarksTest, ABookmarkFromTheCoursePageIsListedAndItsRemovalReaches
     signIn();
     const Lesson lesson = ownedLesson();
     PageResources &resources = services->pageResources();
-    CourseDetailViewModel coursePage(*container, resources, 1);
+    CourseDetailViewModel coursePage(*container, resources, *router, 1);
     ASSERT_TRUE(test::waitUntil([&] { return coursePage.hasCourse(); }));
     if (coursePage.course()->bookmarkedLessonIds.contains(lesson.id)) {
         blockingWait(coursePage.toggleLessonBookmarkTask(lesson.id));
