@@ -385,7 +385,7 @@ QCoro::Task<void> CourseDetailViewModel::resumeCheck()
         if (!self) {
             co_return;
         }
-        if (status && opensCourse(*status)) {
+        if (status == PaymentStatus::Paid) {
             co_await afterPaidSuccess();
             co_return;
         }

@@ -5,6 +5,7 @@
 #include "catalog/CatalogViewModel.h"
 #include "navigation/AppRouter.h"
 #include "resources/PageResources.h"
+#include "session/SessionNotifier.h"
 #include "storage/JsonCacheStore.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,8 @@ protected:
         PlatformFixture::SetUp();
         signIn();
         resources = std::make_unique<PageResources>(container->repository());
+        // The router lets only a signed-in student past the login page.
+        container->session().applyUser(UserAccount{1, QStringLiteral("دانشجو"), QStringLiteral("09120000000"), {}});
         router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
     }
     void TearDown() override
