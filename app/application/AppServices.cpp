@@ -1,5 +1,6 @@
 #include "application/AppServices.h"
 
+#include "AppLogging.h"
 #include "ForensicMarksState.h"
 #include "MpvEngine.h"
 #include "MpvLibrary.h"
@@ -31,11 +32,7 @@
 #include "support/SupportPageViewModel.h"
 #include "support/TicketConversationViewModel.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcServices, "lms.app")
 
 namespace {
 
@@ -98,32 +95,32 @@ MeetingsViewModel *AppServices::newMeetingsViewModel(QObject *page)
 
 MyCoursesViewModel *AppServices::newMyCoursesViewModel(QObject *page)
 {
-    return new MyCoursesViewModel(m_resources->myCourses(), page);
+    return new MyCoursesViewModel(m_resources->myCourses(), m_router, page);
 }
 
 BookmarksViewModel *AppServices::newBookmarksViewModel(QObject *page)
 {
-    return new BookmarksViewModel(m_container.repository(), page);
+    return new BookmarksViewModel(m_container.repository(), m_router, page);
 }
 
 NotesViewModel *AppServices::newNotesViewModel(QObject *page)
 {
-    return new NotesViewModel(m_container.repository(), page);
+    return new NotesViewModel(m_container.repository(), m_router, page);
 }
 
 SupportPageViewModel *AppServices::newSupportPageViewModel(QObject *page)
 {
-    return new SupportPageViewModel(m_container.repository(), *m_resources, std::chrono::seconds(12), page);
+    return new SupportPageViewModel(m_container.repository(), *m_resources, m_router, std::chrono::seconds(12), page);
 }
 
 NewTicketViewModel *AppServices::newNewTicketViewModel(QObject *page)
 {
-    return new NewTicketViewModel(m_container.repository(), *m_resources, *m_unreadTickets, page);
+    return new NewTicketViewModel(m_container.repository(), *m_resources, *m_unreadTickets, m_router, page);
 }
 
 TicketConversationViewModel *AppServices::newTicketConversationViewModel(QObject *page, qint64 ticketId)
 {
-    return new TicketConversationViewModel(m_container.repository(), *m_unreadTickets, ticketId, page);
+    return new TicketConversationViewModel(m_container.repository(), *m_unreadTickets, ticketId, m_router, page);
 }
 
 SecurePlayerPageModel *AppServices::newSecurePlayerPageModel(QObject *page, const PlayerPageInputs &inputs)
@@ -136,7 +133,7 @@ SecurePlayerPageModel *AppServices::newSecurePlayerPageModel(QObject *page, cons
         model = new SecurePlayerPageModel(std::move(server), inputs, engine, {}, page);
     } catch (const std::exception &e) {
         // The page shows that the player could not be prepared; nothing was opened on the server.
-        qCWarning(lcServices) << "video engine not created:" << e.what();
+        qCWarning(lcApp) << "video engine not created:" << e.what();
         return nullptr;
     }
     new PlaybackKeepAwake(model->engine(), *m_keepAwake, model);
@@ -161,7 +158,7 @@ ForensicMarksState *AppServices::newForensicMarks(QObject *page, const PlayerPag
 
 CatalogViewModel *AppServices::newCatalogViewModel(QObject *page)
 {
-    return new CatalogViewModel(m_resources->catalog(), page);
+    return new CatalogViewModel(m_resources->catalog(), m_router, page);
 }
 
 CourseDetailViewModel *AppServices::newCourseDetailViewModel(QObject *page, qint64 courseId, const QVariant &lessonId,
@@ -169,7 +166,7 @@ CourseDetailViewModel *AppServices::newCourseDetailViewModel(QObject *page, qint
 {
     // The student may pick a lesson here: the engine gets ready while he reads the page.
     m_playerParts.prepareEngine();
-    return new CourseDetailViewModel(m_container, *m_resources, courseId, optionalNumber(lessonId),
+    return new CourseDetailViewModel(m_container, *m_resources, m_router, courseId, optionalNumber(lessonId),
                                      optionalNumber(startSeconds), page);
 }
 
@@ -186,7 +183,7 @@ CoursePdfViewerViewModel *AppServices::newCoursePdfViewerViewModel(QObject *page
 
 PaymentsViewModel *AppServices::newPaymentsViewModel(QObject *page)
 {
-    return new PaymentsViewModel(m_container, *m_resources, {}, page);
+    return new PaymentsViewModel(m_container, *m_resources, kInstallmentPolling, page);
 }
 
 CourseCallBookingViewModel *AppServices::newCourseCallBookingViewModel(QObject *page, qint64 courseId)

@@ -1,5 +1,6 @@
 #include "application/Application.h"
 
+#include "AppLogging.h"
 #include "MpvRuntime.h"
 #include "PlaybackShutdown.h"
 #include "QuickWindowCloseGuard.h"
@@ -29,7 +30,6 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QSslConfiguration>
@@ -46,8 +46,6 @@ Q_IMPORT_QML_PLUGIN(Tarnik_PlayerPlugin)
 
 namespace lms {
 
-Q_LOGGING_CATEGORY(lcStartup, "lms.startup")
-
 namespace {
 
 // Started without waiting: the router follows the session when the restore ends.
@@ -56,7 +54,7 @@ QCoro::Task<void> restoreSession(SessionNotifier &session)
     try {
         co_await session.bootstrap();
     } catch (const std::exception &e) {
-        qCWarning(lcStartup) << "session restore failed:" << e.what();
+        qCWarning(lcApp) << "session restore failed:" << e.what();
     }
 }
 
@@ -88,7 +86,7 @@ void Application::installPersianLocale()
         if (loaded) {
             QCoreApplication::installTranslator(translator);
         } else {
-            qCWarning(lcStartup) << "Persian translations not found:" << catalog << folders;
+            qCWarning(lcApp) << "Persian translations not found:" << catalog << folders;
             delete translator;
         }
     }
@@ -120,7 +118,7 @@ void Application::loadFonts()
     for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
         const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
         if (id < 0) {
-            qCWarning(lcStartup) << "font not loaded:" << file;
+            qCWarning(lcApp) << "font not loaded:" << file;
             continue;
         }
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
@@ -240,7 +238,7 @@ void Application::showMainWindow()
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
     if (!m_window) {
-        qCCritical(lcStartup) << "main window could not be created";
+        qCCritical(lcApp) << "main window could not be created";
         return;
     }
     prepareMainWindow(*m_window,

@@ -1,15 +1,13 @@
 #include "application/WindowActivation.h"
 
+#include "AppLogging.h"
 #include "application/WindowSetup.h"
 #include "navigation/AppRouter.h"
 #include "routing/ExternalLocation.h"
 
-#include <QLoggingCategory>
 #include <QWindow>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcActivation, "lms.activation")
 
 WindowActivation::WindowActivation(QWindow &window, AppRouter &router, QObject *parent)
     : QObject(parent), m_window(&window), m_router(&router)
@@ -41,10 +39,10 @@ void WindowActivation::open(const ExternalLocation &asked)
         return;
     }
     if (asked.refused) {
-        qCInfo(lcActivation) << "a link named no page of the program";
+        qCInfo(lcApp) << "a link named no page of the program";
         m_router->tell(ExternalLocations::refusedLinkMessage());
     }
-    qCInfo(lcActivation).noquote() << "asked to open" << asked.location;
+    qCInfo(lcApp).noquote() << "asked to open" << asked.location;
     m_router->open(asked.location);
 }
 

@@ -15,24 +15,6 @@ Item {
         onActivated: page.model.reload()
     }
 
-    PageBodyLoading {
-        anchors.centerIn: parent
-        visible: page.model.loading
-    }
-    AppErrorText {
-        anchors.fill: parent
-        anchors.margins: 8
-        visible: !page.model.loading && page.model.errorText.length > 0
-        message: page.model.errorText
-    }
-    EmptyState {
-        anchors.centerIn: parent
-        width: parent.width
-        visible: page.model.empty
-        icon: "bookmark"
-        message: page.model.emptyMessage
-    }
-
     AppErrorText {
         id: actionError
         anchors.top: parent.top
@@ -42,30 +24,40 @@ Item {
         message: page.model.actionError
     }
 
-    ListView {
-        id: list
-        objectName: "bookmarksList"
+    PageState {
         anchors.fill: parent
         anchors.topMargin: actionError.visible ? actionError.height + 8 : 0
-        visible: !page.model.loading && page.model.errorText.length === 0 && !page.model.empty
-        model: page.model.bookmarks
-        spacing: 10
-        bottomMargin: 12
-        clip: true
-        keyNavigationEnabled: true
-        activeFocusOnTab: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش نشان‌ها" }
-        Accessible.role: Accessible.List
-        Accessible.name: "فهرست نشان‌ها"
+        loading: page.model.loading
+        errorText: page.model.errorText
+        empty: page.model.empty
+        emptyIcon: "bookmark"
+        emptyMessage: page.model.emptyMessage
+        retryName: "تلاش دوباره برای بارگذاری نشان‌ها"
+        onRetryRequested: page.model.reload()
 
-        delegate: BookmarkRow {
-            width: ListView.view.width
-            // The arrow keys move focus along the list from wherever Tab brought it.
-            focus: ListView.isCurrentItem
-            onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
-            openAction: (row) => page.model.open(row)
-            removeAction: (row) => page.model.remove(row)
+        ListView {
+            id: list
+            objectName: "bookmarksList"
+            anchors.fill: parent
+            model: page.model.bookmarks
+            spacing: 10
+            bottomMargin: 12
+            clip: true
+            keyNavigationEnabled: true
+            activeFocusOnTab: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش نشان‌ها" }
+            Accessible.role: Accessible.List
+            Accessible.name: "فهرست نشان‌ها"
+
+            delegate: BookmarkRow {
+                width: ListView.view.width
+                // The arrow keys move focus along the list from wherever Tab brought it.
+                focus: ListView.isCurrentItem
+                onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
+                openAction: (row) => page.model.open(row)
+                removeAction: (row) => page.model.remove(row)
+            }
         }
     }
 }

@@ -1,15 +1,14 @@
 #include "bookmarks/BookmarksViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcBookmarks, "lms.bookmarks")
 
 namespace {
 
@@ -66,8 +65,8 @@ void BookmarkListModel::show(QList<BookmarkItem> items)
     endResetModel();
 }
 
-BookmarksViewModel::BookmarksViewModel(LmsRepository &repository, QObject *parent)
-    : QObject(parent), m_repository(repository)
+BookmarksViewModel::BookmarksViewModel(LmsRepository &repository, AppRouter &router, QObject *parent)
+    : QObject(parent), m_router(router), m_repository(repository)
 {
     reload();
 }
@@ -148,7 +147,7 @@ QCoro::Task<void> BookmarksViewModel::removeTask(int row)
 void BookmarksViewModel::open(int row)
 {
     if (row >= 0 && row < m_model.rowCount()) {
-        emit navigateRequested(QStringLiteral("/courses/%1").arg(m_model.itemAt(row).courseId));
+        m_router.go(QStringLiteral("/courses/%1").arg(m_model.itemAt(row).courseId));
     }
 }
 

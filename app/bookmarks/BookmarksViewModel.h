@@ -13,6 +13,7 @@
 
 namespace lms {
 
+class AppRouter;
 class LmsRepository;
 
 // The bookmarked lessons and chapters in the server's order.
@@ -52,7 +53,7 @@ class LMS_APP_EXPORT BookmarksViewModel : public QObject {
     Q_PROPERTY(lms::BookmarkListModel *bookmarks READ bookmarks CONSTANT)
 
 public:
-    BookmarksViewModel(LmsRepository &repository, QObject *parent = nullptr);
+    BookmarksViewModel(LmsRepository &repository, AppRouter &router, QObject *parent = nullptr);
 
     [[nodiscard]] bool loading() const { return m_load.loading(); }
     [[nodiscard]] QString errorText() const { return m_load.errorText(); }
@@ -73,9 +74,9 @@ public:
 
 signals:
     void changed();
-    void navigateRequested(const QString &location);
 
 private:
+    AppRouter &m_router;
     LmsRepository &m_repository;
     PageLoad m_load{[this] { emit changed(); }};
     QString m_actionError;

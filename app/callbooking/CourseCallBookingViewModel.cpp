@@ -1,5 +1,6 @@
 #include "callbooking/CourseCallBookingViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "course/CourseTexts.h"
@@ -7,11 +8,7 @@
 #include "repository/LmsRepository.h"
 #include "session/AppContainer.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcCallBooking, "lms.callbooking")
 
 namespace {
 

@@ -5,7 +5,8 @@ import Tarnik.App
 import Tarnik.Ui
 
 // The catalogue inside the shell: filter chips over the course cards. The shell binds the
-// model's `searchText` and `filter` and follows `filterSelected` and `navigateRequested`.
+// model's `searchText` and `filter` and follows `filterSelected`; the model opens a course
+// through the router itself.
 Item {
     id: page
     required property CatalogViewModel model

@@ -2,6 +2,7 @@
 
 #include "course/CourseTexts.h"
 #include "formats/TomanFormat.h"
+#include "navigation/AppRouter.h"
 
 namespace lms {
 
@@ -38,7 +39,8 @@ QHash<int, QByteArray> CatalogCourseModel::roleNames() const
             {ButtonLabelRole, "buttonLabel"}};
 }
 
-CatalogViewModel::CatalogViewModel(CourseListResource &catalog, QObject *parent) : QObject(parent), m_catalog(&catalog)
+CatalogViewModel::CatalogViewModel(CourseListResource &catalog, AppRouter &router, QObject *parent)
+    : QObject(parent), m_router(router), m_catalog(&catalog)
 {
     connect(&catalog, &CourseListResource::changed, this, &CatalogViewModel::listArrived);
     m_watch = std::make_unique<ResourceWatch>(&catalog);
@@ -130,7 +132,7 @@ void CatalogViewModel::resetFilter()
 
 void CatalogViewModel::openCourse(qint64 courseId)
 {
-    emit navigateRequested(QStringLiteral("/courses/%1").arg(courseId));
+    m_router.go(QStringLiteral("/courses/%1").arg(courseId));
 }
 
 void CatalogViewModel::listArrived()

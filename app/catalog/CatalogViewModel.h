@@ -13,6 +13,7 @@
 
 namespace lms {
 
+class AppRouter;
 // The cards of the catalogue: the courses that pass the filter and the search, in list order.
 class LMS_APP_EXPORT CatalogCourseModel : public CourseRowsModel {
     Q_OBJECT
@@ -63,7 +64,7 @@ public:
     };
     Q_ENUM(Filter)
 
-    explicit CatalogViewModel(CourseListResource &catalog, QObject *parent = nullptr);
+    CatalogViewModel(CourseListResource &catalog, AppRouter &router, QObject *parent = nullptr);
 
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -94,12 +95,12 @@ signals:
     void listChanged();
     // The shell writes the catalogue filter it keeps.
     void filterSelected(lms::CatalogViewModel::Filter filter);
-    void navigateRequested(const QString &location);
 
 private:
     void listArrived();
     void refilter();
 
+    AppRouter &m_router;
     QPointer<CourseListResource> m_catalog;
     std::unique_ptr<ResourceWatch> m_watch;
     std::shared_ptr<const PreparedCourseTexts> m_texts;

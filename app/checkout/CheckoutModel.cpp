@@ -1,28 +1,21 @@
 #include "checkout/CheckoutModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "checkout/CheckoutTexts.h"
 #include "course/CourseDetailViewModel.h"
 #include "formats/TomanFormat.h"
+#include "payments/GatewayPayment.h"
+#include "payments/PaymentTexts.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
 #include "resources/StudentAgenda.h"
 #include "services/WebAddressOpener.h"
 
-#include <QCoroTimer>
-#include <QLoggingCategory>
-
 namespace lms {
 
-Q_LOGGING_CATEGORY(lcCheckout, "lms.checkout")
-
 namespace {
-
-const QString waitingForConfirmation = QStringLiteral("در انتظار تأیید پرداخت…");
-const QString paymentFailed = QStringLiteral("پرداخت ناموفق");
-const QString tooShortDetails
-    = QStringLiteral("اطلاعات واریز باید حداقل 3 کاراکتر باشد (شماره پیگیری، زمان یا توضیح کوتاه).");
 
 // Pay buttons run at most one request at a time; a second press while one runs (a double click,
 // a repeating key) is dropped here as well as by the disabled button.
@@ -145,15 +138,12 @@ QVariantList CheckoutModel::scheduleValues() const
 
 bool CheckoutModel::gatewayEnabled() const
 {
-    // Until the methods are known the gateway stays offered and the transfer does not.
-    const auto &methods = m_page.paymentMethods();
-    return !methods || methods->zarinpalEnabled;
+    return offeredMethods(m_page.paymentMethods()).gateway;
 }
 
 bool CheckoutModel::transferEnabled() const
 {
-    const auto &methods = m_page.paymentMethods();
-    return methods && methods->shebaEnabled;
+    return offeredMethods(m_page.paymentMethods()).transfer;
 }
 
 QString CheckoutModel::gatewayLabel() const
@@ -208,7 +198,7 @@ QCoro::Task<void> CheckoutModel::applyCouponTask()
     }
     QPointer<CheckoutModel> self(this);
     BusyScope busy(m_page);
-    m_page.setLoadError(std::nullopt);
+    m_page.setErrorText(std::nullopt);
     try {
         CouponQuote quote = co_await m_repository.previewCoupon(m_page.courseId(), m_couponText);
         if (!self) {
@@ -219,11 +209,11 @@ QCoro::Task<void> CheckoutModel::applyCouponTask()
         // An invalid answer still replaces the previous quote, so the price falls back.
         m_page.setCouponQuote(std::move(quote));
         if (!valid) {
-            m_page.setLoadError(message);
+            m_page.setErrorText(message);
         }
     } catch (...) {
         if (self) {
-            m_page.setLoadError(ApiMessages::messageFrom(std::current_exception()));
+            m_page.setErrorText(ApiMessages::messageFrom(std::current_exception()));
         }
     }
 }
@@ -235,13 +225,13 @@ void CheckoutModel::startGatewayPayment()
 
 QCoro::Task<void> CheckoutModel::startGatewayPaymentTask()
 {
-    if (m_page.busy()) {
+    if (m_page.busy() || !m_resources) {
         co_return;
     }
     QPointer<CheckoutModel> self(this);
     BusyScope busy(m_page);
-    m_page.setLoadError(std::nullopt);
-    m_page.setStatusMessage(std::nullopt);
+    m_page.setErrorText(std::nullopt);
+    m_page.setNotice(std::nullopt);
     try {
         const PurchaseStart start = co_await m_repository.startPayment(
             m_page.courseId(), CheckoutTexts::effectivePlan(m_planMonths, allowFour()), m_couponText);
@@ -253,59 +243,45 @@ QCoro::Task<void> CheckoutModel::startGatewayPaymentTask()
             co_return;
         }
         m_page.setPendingPurchaseId(start.purchaseId);
-        m_page.setStatusMessage(waitingForConfirmation);
-        if (m_resources) {
-            if (const auto refused = openServerWebAddress(m_resources->webOpener(), start.paymentUrl)) {
-                m_page.setStatusMessage(std::nullopt);
-                m_page.setLoadError(*refused);
-                co_return;
-            }
-        }
-        const bool paid = co_await pollPayment(start.purchaseId);
+        const GatewayOutcome outcome = co_await payThroughGateway(
+            *this, m_resources->webOpener(), start.paymentUrl, m_polling,
+            [this, purchaseId = start.purchaseId] { return askPaymentStatus(purchaseId); },
+            [this] { m_page.setNotice(CheckoutNotice::gatewayOpen()); });
         if (!self) {
             co_return;
         }
-        if (paid) {
+        switch (outcome.verdict) {
+        case GatewayOutcome::Paid:
             co_await m_page.afterPaidSuccess();
-            co_return;
-        }
-        if (m_page.statusMessage() != paymentFailed) {
-            m_page.setStatusMessage(QStringLiteral("در انتظار پرداخت"));
+            break;
+        case GatewayOutcome::NotOpened:
+            m_page.setErrorText(outcome.refusal);
+            break;
+        case GatewayOutcome::Failed:
+            m_page.setNotice(CheckoutNotice::of(PaymentStatus::Failed));
+            break;
+        case GatewayOutcome::Undecided:
+            m_page.setNotice(CheckoutNotice::of(PaymentStatus::Pending));
             co_await m_page.reloadTask();
+            break;
+        case GatewayOutcome::Gone:
+            break;
         }
     } catch (...) {
         if (self) {
-            m_page.setLoadError(ApiMessages::messageFrom(std::current_exception()));
+            m_page.setErrorText(ApiMessages::messageFrom(std::current_exception()));
         }
     }
 }
 
-QCoro::Task<bool> CheckoutModel::pollPayment(qint64 purchaseId)
+QCoro::Task<PaymentStatus> CheckoutModel::askPaymentStatus(qint64 purchaseId)
 {
-    QPointer<CheckoutModel> self(this);
-    for (int attempt = 0; attempt < 45; ++attempt) {
-        co_await QCoro::sleepFor(m_pollStep);
-        if (!self) {
-            co_return false;
-        }
-        const QString status = co_await m_repository.paymentStatus(purchaseId);
-        if (!self) {
-            co_return false;
-        }
-        // The student is most likely still in the browser: the verdict may become a notification.
-        if (m_resources && m_page.course()) {
-            m_resources->agenda().offerPaymentStatus({purchaseId, m_page.courseId(), m_page.course()->title, status});
-        }
-        if (status == QLatin1String("paid") || status == QLatin1String("partial")) {
-            co_return true;
-        }
-        if (status == QLatin1String("failed")) {
-            m_page.setStatusMessage(paymentFailed);
-            co_return false;
-        }
-        m_page.setStatusMessage(waitingForConfirmation);
+    const QString status = co_await m_repository.paymentStatus(purchaseId);
+    // The student is most likely still in the browser: the verdict may become a notification.
+    if (m_resources && m_page.course()) {
+        m_resources->agenda().offerPaymentStatus({purchaseId, m_page.courseId(), m_page.course()->title, status});
     }
-    co_return false;
+    co_return paymentStatusFromWire(status);
 }
 
 void CheckoutModel::pressTransferButton()
@@ -343,8 +319,8 @@ QCoro::Task<void> CheckoutModel::reserveTransferTask()
     }
     QPointer<CheckoutModel> self(this);
     BusyScope busy(m_page);
-    m_page.setLoadError(std::nullopt);
-    m_page.setStatusMessage(std::nullopt);
+    m_page.setErrorText(std::nullopt);
+    m_page.setNotice(std::nullopt);
     m_transferMessage.reset();
     m_transferPanelOpen = true;
     emit changed();
@@ -365,7 +341,9 @@ QCoro::Task<void> CheckoutModel::reserveTransferTask()
         m_transferStatus = answer.reserveStatus;
         // A reservation without an amount leaves the line to the plan's own arithmetic.
         m_transferAmount = answer.amountToman > 0 ? std::optional<qint64>(answer.amountToman) : std::nullopt;
-        m_page.setStatusMessage(answer.message.isEmpty() ? std::nullopt : std::optional<QString>(answer.message));
+        m_page.setNotice(answer.message.isEmpty()
+                             ? std::nullopt
+                             : std::optional<CheckoutNotice>(CheckoutNotice::fromServer(answer.message)));
         if (m_resources) {
             m_resources->invalidateMyPurchases();
         }
@@ -394,8 +372,8 @@ QCoro::Task<void> CheckoutModel::submitTransferDetailsTask()
         co_return;
     }
     const QString details = m_transferDetails.trimmed();
-    if (details.size() < 3) {
-        m_transferMessage = tooShortDetails;
+    if (details.size() < PaymentTexts::kMinShebaDetails) {
+        m_transferMessage = PaymentTexts::shebaDetailsTooShort();
         emit changed();
         co_return;
     }
@@ -409,7 +387,7 @@ QCoro::Task<void> CheckoutModel::submitTransferDetailsTask()
             co_return;
         }
         m_transferStatus = QStringLiteral("awaiting_review");
-        m_page.setStatusMessage(QStringLiteral("اطلاعات واریز ثبت شد. منتظر تأیید مدیر باشید."));
+        m_page.setNotice(CheckoutNotice::of(PaymentStatus::AwaitingReview));
         if (m_resources) {
             m_resources->invalidateMyPurchases();
         }

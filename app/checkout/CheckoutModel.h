@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppExport.h"
+#include "payments/GatewayPayment.h"
 #include "records/PurchaseRecords.h"
 
 #include <QCoroTask>
@@ -126,19 +127,18 @@ public:
 
     QCoro::Task<void> applyCouponTask();
     QCoro::Task<void> startGatewayPaymentTask();
-    // True once the server reports the purchase paid (or its first instalment); false when it
-    // failed, the page went away or the server never decided.
-    QCoro::Task<bool> pollPayment(qint64 purchaseId);
     QCoro::Task<void> reserveTransferTask();
     QCoro::Task<void> submitTransferDetailsTask();
 
     // Tests shorten the wait between status questions.
-    void setPollStep(std::chrono::milliseconds step) { m_pollStep = step; }
+    void setPollStep(std::chrono::milliseconds step) { m_polling.firstWait = m_polling.laterWait = step; }
 
 signals:
     void changed();
 
 private:
+    QCoro::Task<PaymentStatus> askPaymentStatus(qint64 purchaseId);
+
     CourseDetailViewModel &m_page;
     LmsRepository &m_repository;
     QPointer<PageResources> m_resources;
@@ -152,7 +152,8 @@ private:
     std::optional<qint64> m_transferAmount;
     std::optional<QString> m_transferMessage;
     QString m_transferDetails;
-    std::chrono::milliseconds m_pollStep{2000};
+    // About 90 seconds of questions, one every 2 seconds.
+    GatewayPolling m_polling{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000), 45};
 };
 
 } // namespace lms

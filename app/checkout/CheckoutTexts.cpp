@@ -93,4 +93,31 @@ QString transferExplanation(qint64 months)
         "«پرداخت‌ها» می‌توانید با درگاه یا دوباره با شبا بپردازید.");
 }
 
+QString noticeText(const CheckoutNotice &notice)
+{
+    switch (notice.status) {
+    case PaymentStatus::Paid:
+    case PaymentStatus::Partial:
+        return QStringLiteral("پرداخت‌شده");
+    case PaymentStatus::Failed:
+        return QStringLiteral("پرداخت ناموفق");
+    case PaymentStatus::AwaitingReview:
+        return QStringLiteral("اطلاعات واریز ثبت شد. منتظر تأیید مدیر باشید.");
+    case PaymentStatus::Pending:
+        break;
+    }
+    if (!notice.serverMessage.isEmpty()) {
+        return notice.serverMessage;
+    }
+    return notice.awaitingGateway ? QStringLiteral("در انتظار تأیید پرداخت…") : QStringLiteral("در انتظار پرداخت");
+}
+
+QString noticeTone(const CheckoutNotice &notice)
+{
+    if (opensCourse(notice.status)) {
+        return QStringLiteral("paid");
+    }
+    return notice.status == PaymentStatus::Failed ? QStringLiteral("failed") : QStringLiteral("pending");
+}
+
 } // namespace lms::CheckoutTexts

@@ -1,11 +1,45 @@
 #pragma once
 
 #include "AppExport.h"
+#include "payments/PaymentStatus.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
+
+namespace lms {
+
+// The course page's status line about its own purchase.
+struct CheckoutNotice {
+    PaymentStatus status = PaymentStatus::Pending;
+    // The gateway's page is open in the browser and its verdict is awaited.
+    bool awaitingGateway = false;
+    // The server's own sentence about a reservation, shown as it came.
+    QString serverMessage;
+
+    static CheckoutNotice of(PaymentStatus status)
+    {
+        CheckoutNotice notice;
+        notice.status = status;
+        return notice;
+    }
+    static CheckoutNotice gatewayOpen()
+    {
+        CheckoutNotice notice;
+        notice.awaitingGateway = true;
+        return notice;
+    }
+    static CheckoutNotice fromServer(QString message)
+    {
+        CheckoutNotice notice;
+        notice.serverMessage = std::move(message);
+        return notice;
+    }
+};
+
+} // namespace lms
 
 namespace lms::CheckoutTexts {
 
@@ -28,5 +62,8 @@ LMS_APP_EXPORT QString scheduleDueLabel(qint64 position);
 LMS_APP_EXPORT qint64 transferAmount(std::optional<qint64> reserved, qint64 payable, qint64 months);
 LMS_APP_EXPORT QString transferAmountLine(qint64 amount, qint64 months);
 LMS_APP_EXPORT QString transferExplanation(qint64 months);
+// The status line and its colour's name: "paid", "failed" or "pending".
+LMS_APP_EXPORT QString noticeText(const CheckoutNotice &notice);
+LMS_APP_EXPORT QString noticeTone(const CheckoutNotice &notice);
 
 } // namespace lms::CheckoutTexts

@@ -6,7 +6,7 @@ import Tarnik.Ui
 
 // The page of one course inside the shell. The shell shows `model.heading`, pushes the player
 // on `model.openPlayerRequested` (and calls `model.reload()` when it closes), the PDF viewer on
-// `openPdfRequested`, and follows `model.navigateRequested`.
+// `openPdfRequested`; the view model goes to other locations through the router itself.
 Item {
     id: page
     required property CourseDetailViewModel model
@@ -33,24 +33,23 @@ Item {
         function onCallBookingPromptRequested(courseId) { prompt.promptCallBookingAfterPurchase(courseId) }
     }
 
-    PageBodyLoading {
-        anchors.centerIn: parent
-        visible: page.model.loading
-    }
-    AppErrorText {
+    PageState {
         anchors.fill: parent
-        anchors.margins: 24
-        visible: !page.model.hasCourse && page.model.loadError.length > 0
-        message: page.model.loadError
-    }
-    Loader {
-        anchors.fill: parent
-        active: page.model.hasCourse
-        sourceComponent: CourseOutline {
-            model: page.model
-            services: page.services
-            snack: snackBar
-            openPdfAction: (inputs) => page.openPdfRequested(inputs)
+        loading: page.model.loading
+        // Once the course is shown, a failed action's sentence belongs to the summary card.
+        errorText: page.model.hasCourse ? "" : page.model.errorText
+        retryName: "تلاش دوباره برای بارگذاری دوره"
+        onRetryRequested: page.model.reload()
+
+        Loader {
+            anchors.fill: parent
+            active: page.model.hasCourse
+            sourceComponent: CourseOutline {
+                model: page.model
+                services: page.services
+                snack: snackBar
+                openPdfAction: (inputs) => page.openPdfRequested(inputs)
+            }
         }
     }
 

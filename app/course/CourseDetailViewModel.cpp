@@ -1,11 +1,13 @@
 #include "course/CourseDetailViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "checkout/CheckoutModel.h"
 #include "course/CourseTexts.h"
 #include "formats/TomanFormat.h"
 #include "kit/UiKitText.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
 #include "session/AppContainer.h"
@@ -13,12 +15,9 @@
 #include "storage/JsonCacheStore.h"
 #include "support/ContactActions.h"
 
-#include <QLoggingCategory>
 #include <QTimer>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcCoursePage, "lms.course")
 
 namespace {
 
@@ -49,11 +48,12 @@ QVariantMap lessonRow(const Lesson &lesson, const Course &course, bool descripti
 
 } // namespace
 
-CourseDetailViewModel::CourseDetailViewModel(AppContainer &container, PageResources &resources, qint64 courseId,
-                                             std::optional<qint64> lessonId, std::optional<qint64> startSeconds,
-                                             QObject *parent)
-    : QObject(parent), m_container(container), m_resources(&resources), m_courseId(courseId), m_lessonInput(lessonId),
-      m_startSeconds(startSeconds), m_checkout(new CheckoutModel(*this, container.repository(), resources)),
+CourseDetailViewModel::CourseDetailViewModel(AppContainer &container, PageResources &resources, AppRouter &router,
+                                             qint64 courseId, std::optional<qint64> lessonId,
+                                             std::optional<qint64> startSeconds, QObject *parent)
+    : QObject(parent), m_container(container), m_router(router), m_resources(&resources), m_courseId(courseId),
+      m_lessonInput(lessonId), m_startSeconds(startSeconds),
+      m_checkout(new CheckoutModel(*this, container.repository(), resources)),
       m_contact(new ContactActions(resources, {}, this))
 {
     // Created with the page: the first load starts at once.
@@ -113,30 +113,19 @@ QVariantList CourseDetailViewModel::fasls() const
     return out;
 }
 
-QString CourseDetailViewModel::statusTone() const
+QString CourseDetailViewModel::statusMessage() const
 {
-    if (m_statusMessage == QStringLiteral("پرداخت‌شده")) {
-        return QStringLiteral("paid");
-    }
-    if (m_statusMessage == QStringLiteral("پرداخت ناموفق")) {
-        return QStringLiteral("failed");
-    }
-    return QStringLiteral("pending");
+    return m_notice ? CheckoutTexts::noticeText(*m_notice) : QString();
 }
 
-QVariantMap CourseDetailViewModel::paymentMethodsMap() const
+QString CourseDetailViewModel::statusTone() const
 {
-    // No answer yet reads as: gateway on, bank transfer off.
-    const PublicPaymentMethods methods = m_paymentMethods.value_or(PublicPaymentMethods{true, false, {}, {}});
-    return {{QStringLiteral("gateway"), methods.zarinpalEnabled},
-            {QStringLiteral("bankTransfer"), methods.shebaEnabled},
-            {QStringLiteral("sheba"), methods.sheba},
-            {QStringLiteral("shebaName"), methods.shebaName}};
+    return CheckoutTexts::noticeTone(m_notice.value_or(CheckoutNotice{}));
 }
 
 void CourseDetailViewModel::reload()
 {
-    runDetached(reloadTask(), lcCoursePage(), "course reload");
+    runDetached(reloadTask(), lcCourse(), "course reload");
 }
 
 QCoro::Task<void> CourseDetailViewModel::reloadTask()
@@ -156,7 +145,7 @@ QCoro::Task<void> CourseDetailViewModel::reloadTask()
                 try {
                     show(Course::fromJson(*data));
                 } catch (const std::exception &e) {
-                    qCWarning(lcCoursePage) << "cached course unreadable:" << e.what();
+                    qCWarning(lcCourse) << "cached course unreadable:" << e.what();
                 }
             }
         }
@@ -164,7 +153,7 @@ QCoro::Task<void> CourseDetailViewModel::reloadTask()
         if (!self) {
             co_return;
         }
-        m_loadError.reset();
+        m_errorText.reset();
         show(std::move(answer.item));
     } catch (...) {
         failure = std::current_exception();
@@ -174,7 +163,7 @@ QCoro::Task<void> CourseDetailViewModel::reloadTask()
     }
     if (failure) {
         if (!m_course) {
-            m_loadError = ApiMessages::messageFrom(failure);
+            m_errorText = ApiMessages::messageFrom(failure);
             emit changed();
         }
         co_return;
@@ -187,7 +176,7 @@ QCoro::Task<void> CourseDetailViewModel::reloadTask()
         m_paymentMethods = methods;
         emit changed();
     } catch (const std::exception &e) {
-        qCInfo(lcCoursePage) << "payment methods unavailable:" << e.what();
+        qCInfo(lcCourse) << "payment methods unavailable:" << e.what();
     }
     if (!self) {
         co_return;
@@ -307,12 +296,12 @@ void CourseDetailViewModel::playPrimary()
 
 void CourseDetailViewModel::toggleLessonBookmark(qint64 lessonId)
 {
-    runDetached(toggleLessonBookmarkTask(lessonId), lcCoursePage(), "lesson bookmark");
+    runDetached(toggleLessonBookmarkTask(lessonId), lcCourse(), "lesson bookmark");
 }
 
 void CourseDetailViewModel::toggleFaslBookmark(qint64 faslId)
 {
-    runDetached(toggleFaslBookmarkTask(faslId), lcCoursePage(), "chapter bookmark");
+    runDetached(toggleFaslBookmarkTask(faslId), lcCourse(), "chapter bookmark");
 }
 
 QCoro::Task<void> CourseDetailViewModel::toggleLessonBookmarkTask(qint64 lessonId)
@@ -358,7 +347,7 @@ QCoro::Task<void> CourseDetailViewModel::toggleBookmark(QString kind, qint64 id,
         co_return;
     }
     if (failure) {
-        m_loadError = ApiMessages::messageFrom(failure);
+        m_errorText = ApiMessages::messageFrom(failure);
         emit changed();
         co_return;
     }
@@ -378,28 +367,28 @@ void CourseDetailViewModel::setDescriptionOpen(qint64 lessonId, bool open)
 
 void CourseDetailViewModel::applicationBecameActive()
 {
-    runDetached(resumeCheck(), lcCoursePage(), "resume check");
+    runDetached(resumeCheck(), lcCourse(), "resume check");
 }
 
 QCoro::Task<void> CourseDetailViewModel::resumeCheck()
 {
     QPointer<CourseDetailViewModel> self(this);
     if (m_pendingPurchaseId) {
-        std::optional<QString> status;
+        std::optional<PaymentStatus> status;
         try {
-            status = co_await m_container.repository().paymentStatus(*m_pendingPurchaseId);
+            status = paymentStatusFromWire(co_await m_container.repository().paymentStatus(*m_pendingPurchaseId));
         } catch (const std::exception &e) {
-            qCInfo(lcCoursePage) << "payment status unavailable:" << e.what();
+            qCInfo(lcCourse) << "payment status unavailable:" << e.what();
         }
         if (!self) {
             co_return;
         }
-        if (status == QStringLiteral("paid")) {
+        if (status == PaymentStatus::Paid) {
             co_await afterPaidSuccess();
             co_return;
         }
-        if (status == QStringLiteral("failed")) {
-            m_statusMessage = QStringLiteral("پرداخت ناموفق");
+        if (status == PaymentStatus::Failed) {
+            m_notice = CheckoutNotice::of(PaymentStatus::Failed);
             m_pendingPurchaseId.reset();
             emit changed();
         }
@@ -410,7 +399,7 @@ QCoro::Task<void> CourseDetailViewModel::resumeCheck()
 QCoro::Task<void> CourseDetailViewModel::afterPaidSuccess()
 {
     QPointer<CourseDetailViewModel> self(this);
-    m_statusMessage = QStringLiteral("پرداخت‌شده");
+    m_notice = CheckoutNotice::of(PaymentStatus::Paid);
     m_pendingPurchaseId.reset();
     emit changed();
     if (m_resources) {
@@ -433,7 +422,7 @@ void CourseDetailViewModel::requestContact()
             self->m_contact->show(info);
         } catch (const std::exception &e) {
             // The box keeps its plain sentence.
-            qCInfo(lcCoursePage) << "contact unavailable:" << e.what();
+            qCInfo(lcCourse) << "contact unavailable:" << e.what();
         }
     };
     run(this);
@@ -441,7 +430,7 @@ void CourseDetailViewModel::requestContact()
 
 void CourseDetailViewModel::goToPayments()
 {
-    emit navigateRequested(QStringLiteral("/payments"));
+    m_router.go(QStringLiteral("/payments"));
 }
 
 void CourseDetailViewModel::setPendingPurchaseId(std::optional<qint64> purchaseId)
@@ -455,16 +444,16 @@ void CourseDetailViewModel::setCouponQuote(std::optional<CouponQuote> quote)
     emit changed();
 }
 
-void CourseDetailViewModel::setStatusMessage(std::optional<QString> message)
+void CourseDetailViewModel::setNotice(std::optional<CheckoutNotice> notice)
 {
-    m_statusMessage = std::move(message);
+    m_notice = std::move(notice);
     emit changed();
 }
 
-void CourseDetailViewModel::setLoadError(std::optional<QString> error)
+void CourseDetailViewModel::setErrorText(std::optional<QString> error)
 {
-    if (error != m_loadError) {
-        m_loadError = std::move(error);
+    if (error != m_errorText) {
+        m_errorText = std::move(error);
         emit changed();
     }
 }

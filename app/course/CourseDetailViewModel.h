@@ -2,6 +2,7 @@
 
 #include "AppExport.h"
 #include "PlayerPageInputs.h"
+#include "checkout/CheckoutTexts.h"
 #include "records/Course.h"
 #include "records/PurchaseRecords.h"
 #include "support/ContactActions.h"
@@ -19,6 +20,7 @@
 namespace lms {
 
 class AppContainer;
+class AppRouter;
 class CheckoutModel;
 class PageResources;
 
@@ -34,7 +36,7 @@ class LMS_APP_EXPORT CourseDetailViewModel : public QObject {
     Q_PROPERTY(qint64 courseId READ courseId CONSTANT)
     Q_PROPERTY(bool hasCourse READ hasCourse NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QVariantMap progressSummary READ progressSummary NOTIFY courseChanged)
     Q_PROPERTY(QString title READ title NOTIFY courseChanged)
     Q_PROPERTY(QString description READ description NOTIFY courseChanged)
@@ -46,20 +48,19 @@ class LMS_APP_EXPORT CourseDetailViewModel : public QObject {
     Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
     Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QVariantMap paymentMethods READ paymentMethodsMap NOTIFY changed)
     Q_PROPERTY(lms::ContactActions *contact READ contact CONSTANT)
     Q_PROPERTY(QString heading READ heading NOTIFY headingChanged)
     Q_PROPERTY(lms::CheckoutModel *checkout READ checkout CONSTANT)
 
 public:
-    CourseDetailViewModel(AppContainer &container, PageResources &resources, qint64 courseId,
+    CourseDetailViewModel(AppContainer &container, PageResources &resources, AppRouter &router, qint64 courseId,
                           std::optional<qint64> lessonId = std::nullopt,
                           std::optional<qint64> startSeconds = std::nullopt, QObject *parent = nullptr);
 
     [[nodiscard]] qint64 courseId() const { return m_courseId; }
     [[nodiscard]] bool hasCourse() const { return m_course.has_value(); }
-    [[nodiscard]] bool loading() const { return !m_course && !m_loadError; }
-    [[nodiscard]] QString loadError() const { return m_loadError.value_or(QString()); }
+    [[nodiscard]] bool loading() const { return !m_course && !m_errorText; }
+    [[nodiscard]] QString errorText() const { return m_errorText.value_or(QString()); }
     [[nodiscard]] const std::optional<Course> &course() const { return m_course; }
     [[nodiscard]] QVariantMap progressSummary() const;
     [[nodiscard]] QString title() const { return m_course ? m_course->title : QString(); }
@@ -71,12 +72,12 @@ public:
     [[nodiscard]] QVariantMap price() const;
     // Chapters with their lesson rows, everything the outline shows.
     [[nodiscard]] QVariantList fasls() const;
-    [[nodiscard]] QString statusMessage() const { return m_statusMessage.value_or(QString()); }
+    [[nodiscard]] QString statusMessage() const;
     // "paid", "failed" or "pending": the colour of the status line.
     [[nodiscard]] QString statusTone() const;
+    [[nodiscard]] const std::optional<CheckoutNotice> &notice() const { return m_notice; }
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const std::optional<PublicPaymentMethods> &paymentMethods() const { return m_paymentMethods; }
-    [[nodiscard]] QVariantMap paymentMethodsMap() const;
     // The contact card's buttons; not loaded until the answer.
     [[nodiscard]] ContactActions *contact() const { return m_contact; }
     [[nodiscard]] QString heading() const { return m_heading; }
@@ -117,9 +118,9 @@ public:
     // Checkout state written by the checkout.
     void setPendingPurchaseId(std::optional<qint64> purchaseId);
     void setCouponQuote(std::optional<CouponQuote> quote);
-    void setStatusMessage(std::optional<QString> message);
+    void setNotice(std::optional<CheckoutNotice> notice);
     void setBusy(bool busy);
-    void setLoadError(std::optional<QString> error);
+    void setErrorText(std::optional<QString> error);
 
 signals:
     // The page state (loading, errors, status, checkout).
@@ -129,7 +130,6 @@ signals:
     void headingChanged();
     // {lessonId, courseId, lesson, course, user, seekSeconds?}
     void openPlayerRequested(const lms::PlayerPageInputs &inputs);
-    void navigateRequested(const QString &location);
     // After a paid purchase of a course now owned: ask whether to pick the instructor call.
     void callBookingPromptRequested(qint64 courseId);
 
@@ -140,13 +140,14 @@ private:
     QCoro::Task<void> toggleBookmark(QString kind, qint64 id, std::optional<qint64> faslId, bool bookmarked);
 
     AppContainer &m_container;
+    AppRouter &m_router;
     QPointer<PageResources> m_resources;
     qint64 m_courseId;
     std::optional<qint64> m_lessonInput;
     std::optional<qint64> m_startSeconds;
     std::optional<Course> m_course;
-    std::optional<QString> m_loadError;
-    std::optional<QString> m_statusMessage;
+    std::optional<QString> m_errorText;
+    std::optional<CheckoutNotice> m_notice;
     std::optional<PublicPaymentMethods> m_paymentMethods;
     std::optional<CouponQuote> m_couponQuote;
     std::optional<qint64> m_pendingPurchaseId;

@@ -55,8 +55,8 @@ LmsCard {
         AppErrorText {
             Layout.topMargin: 12
             Layout.fillWidth: true
-            visible: root.model.loadError.length > 0
-            message: root.model.loadError
+            visible: root.model.errorText.length > 0
+            message: root.model.errorText
         }
         ContactBeforeBuy {
             Layout.topMargin: 16

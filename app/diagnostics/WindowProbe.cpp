@@ -1,16 +1,14 @@
 #include "diagnostics/WindowProbe.h"
 
+#include "AppLogging.h"
 #include "navigation/AppRouter.h"
 
-#include <QLoggingCategory>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcProbe, "lms.probe")
 
 // "LmsSpinner_QMLTYPE_12" → "LmsSpinner"; plain C++ types keep their names.
 QString typeName(const QObject *object)

@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogViewModel.h"
 #include "formats/CourseProgressText.h"
+#include "navigation/AppRouter.h"
 
 namespace lms {
 
@@ -35,8 +36,8 @@ QHash<int, QByteArray> MyCourseRowModel::roleNames() const
             {CoverUrlRole, "coverUrl"}, {OwnedRole, "owned"}, {PercentRole, "percent"}};
 }
 
-MyCoursesViewModel::MyCoursesViewModel(CourseListResource &myCourses, QObject *parent)
-    : QObject(parent), m_myCourses(&myCourses)
+MyCoursesViewModel::MyCoursesViewModel(CourseListResource &myCourses, AppRouter &router, QObject *parent)
+    : QObject(parent), m_router(router), m_myCourses(&myCourses)
 {
     connect(&myCourses, &CourseListResource::changed, this, &MyCoursesViewModel::listArrived);
     m_watch = std::make_unique<ResourceWatch>(&myCourses);
@@ -138,7 +139,7 @@ void MyCoursesViewModel::refresh()
 
 void MyCoursesViewModel::openCourse(qint64 courseId)
 {
-    emit navigateRequested(QStringLiteral("/courses/%1").arg(courseId));
+    m_router.go(QStringLiteral("/courses/%1").arg(courseId));
 }
 
 void MyCoursesViewModel::listArrived()

@@ -15,6 +15,7 @@
 
 namespace lms {
 
+class AppRouter;
 // The rows of my courses: the owned courses that pass the filter and the search, in list order.
 class LMS_APP_EXPORT MyCourseRowModel : public CourseRowsModel {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
 
 // The my-courses page: the run-long list of owned courses (the cached one at once, then the
 // server's), narrowed by the library filter and the shell's search text. The shell binds
-// `searchText` and `filter` and follows `filterSelected` and `navigateRequested`.
+// `searchText` and `filter` and follows `filterSelected`; the view model goes to the course itself.
 class LMS_APP_EXPORT MyCoursesViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,7 +55,7 @@ class LMS_APP_EXPORT MyCoursesViewModel : public QObject {
     Q_PROPERTY(QString emptyIcon READ emptyIcon NOTIFY listChanged)
 
 public:
-    explicit MyCoursesViewModel(CourseListResource &myCourses, QObject *parent = nullptr);
+    MyCoursesViewModel(CourseListResource &myCourses, AppRouter &router, QObject *parent = nullptr);
 
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -91,7 +92,6 @@ signals:
     void listChanged();
     // The shell writes the library filter it keeps.
     void filterSelected(int filter);
-    void navigateRequested(const QString &location);
 
 private:
     [[nodiscard]] int filterValue() const { return static_cast<int>(m_filter); }
@@ -99,6 +99,7 @@ private:
     void listArrived();
     void refilter();
 
+    AppRouter &m_router;
     QPointer<CourseListResource> m_myCourses;
     std::unique_ptr<ResourceWatch> m_watch;
     std::shared_ptr<const PreparedCourseTexts> m_texts;

@@ -1,15 +1,12 @@
 #include "login/LoginViewModel.h"
 
+#include "AppLogging.h"
 #include "async/Detached.h"
 #include "formats/NationalIdInput.h"
 #include "session/SessionNotifier.h"
 #include "text/AsciiDigits.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcLogin, "lms.login")
 
 LoginViewModel::LoginViewModel(SessionNotifier &session, QObject *parent) : QObject(parent), m_session(&session)
 {

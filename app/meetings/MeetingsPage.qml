@@ -9,42 +9,32 @@ Item {
     id: page
     required property MeetingsViewModel model
 
-    PageBodyLoading {
-        anchors.centerIn: parent
-        visible: page.model.loading
-    }
-
-    AppErrorText {
+    PageState {
         anchors.fill: parent
-        anchors.margins: 8
-        visible: !page.model.loading && page.model.errorText.length > 0
-        message: page.model.errorText
-    }
+        loading: page.model.loading
+        errorText: page.model.errorText
+        empty: page.model.empty
+        emptyIcon: "video-call"
+        emptyMessage: page.model.emptyMessage
+        retryName: "تلاش دوباره برای بارگذاری جلسات آنلاین"
+        onRetryRequested: page.model.reload()
 
-    EmptyState {
-        anchors.centerIn: parent
-        width: parent.width
-        visible: page.model.empty
-        icon: "video-call"
-        message: page.model.emptyMessage
-    }
+        ListView {
+            id: list
+            anchors.fill: parent
+            model: page.model.meetings
+            spacing: 8
+            clip: true
+            bottomMargin: 16
+            topMargin: 4
+            keyNavigationEnabled: false
+            ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش جلسات آنلاین" }
 
-    ListView {
-        id: list
-        anchors.fill: parent
-        visible: !page.model.loading && page.model.errorText.length === 0 && !page.model.empty
-        model: page.model.meetings
-        spacing: 8
-        clip: true
-        bottomMargin: 16
-        topMargin: 4
-        keyNavigationEnabled: false
-        ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش جلسات آنلاین" }
-
-        delegate: MeetingCard {
-            width: ListView.view.width
-            joinLabel: page.model.joinLabel
-            onJoinRequested: (row) => page.model.join(row)
+            delegate: MeetingCard {
+                width: ListView.view.width
+                joinLabel: page.model.joinLabel
+                onJoinRequested: (row) => page.model.join(row)
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "meetings/MeetingsViewModel.h"
 
+#include "AppLogging.h"
 #include "async/Detached.h"
 #include "formats/JalaliFormat.h"
 #include "repository/LmsRepository.h"
@@ -7,11 +8,7 @@
 #include "resources/StudentAgenda.h"
 #include "services/WebAddressOpener.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcMeetings, "lms.meetings")
 
 int MeetingListModel::rowCount(const QModelIndex &parent) const
 {

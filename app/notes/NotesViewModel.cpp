@@ -1,16 +1,15 @@
 #include "notes/NotesViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
+#include "navigation/AppRouter.h"
 #include "records/ProgressFormat.h"
 #include "repository/LmsRepository.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcNotes, "lms.notes")
 
 namespace {
 
@@ -77,7 +76,8 @@ void NoteListModel::show(const QList<NoteGroup> &groups)
     endResetModel();
 }
 
-NotesViewModel::NotesViewModel(LmsRepository &repository, QObject *parent) : QObject(parent), m_repository(repository)
+NotesViewModel::NotesViewModel(LmsRepository &repository, AppRouter &router, QObject *parent)
+    : QObject(parent), m_router(router), m_repository(repository)
 {
     reload();
 }
@@ -124,7 +124,7 @@ QCoro::Task<void> NotesViewModel::reloadTask()
 void NotesViewModel::goToVideo(int row)
 {
     if (validRow(row)) {
-        emit navigateRequested(NoteGroups::videoLocation(m_model.noteAt(row)));
+        m_router.go(NoteGroups::videoLocation(m_model.noteAt(row)));
     }
 }
 

@@ -12,6 +12,7 @@
 
 namespace lms {
 
+class AppRouter;
 class LmsRepository;
 
 // The note cards in page order; the first card of each course carries the course heading.
@@ -66,7 +67,7 @@ class LMS_APP_EXPORT NotesViewModel : public QObject {
     Q_PROPERTY(lms::NoteListModel *notes READ notes CONSTANT)
 
 public:
-    NotesViewModel(LmsRepository &repository, QObject *parent = nullptr);
+    NotesViewModel(LmsRepository &repository, AppRouter &router, QObject *parent = nullptr);
 
     [[nodiscard]] bool loading() const { return m_refreshing && !m_hasList; }
     [[nodiscard]] bool refreshing() const { return m_refreshing; }
@@ -95,11 +96,11 @@ public:
 signals:
     void changed();
     void editSaved();
-    void navigateRequested(const QString &location);
 
 private:
     [[nodiscard]] bool validRow(int row) const { return row >= 0 && row < m_model.rowCount(); }
 
+    AppRouter &m_router;
     LmsRepository &m_repository;
     bool m_hasList = false;
     bool m_refreshing = false;

@@ -1,17 +1,16 @@
 #include "notifications/FreedesktopNotifier.h"
 
+#include "AppLogging.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QVariantMap>
 
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcFreedesktop, "lms.notifications")
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
@@ -59,7 +58,7 @@ void FreedesktopNotifier::askCapabilities()
         call->deleteLater();
         const QDBusPendingReply<QStringList> reply = *call;
         if (reply.isError()) {
-            qCInfo(lcFreedesktop) << "notification service capabilities unknown:" << reply.error().name();
+            qCInfo(lcNotifications) << "notification service capabilities unknown:" << reply.error().name();
             return;
         }
         m_bodyMarkup = reply.value().contains(QStringLiteral("body-markup"));
@@ -91,7 +90,7 @@ void FreedesktopNotifier::show(const Notice &notice)
         pending->deleteLater();
         const QDBusPendingReply<uint> reply = *pending;
         if (reply.isError()) {
-            qCInfo(lcFreedesktop) << "notification not shown:" << reply.error().name();
+            qCInfo(lcNotifications) << "notification not shown:" << reply.error().name();
             return;
         }
         m_locations.insert(reply.value(), location);

@@ -1,13 +1,12 @@
 #include "notifications/MacNotifier.h"
 
-#include <QLoggingCategory>
+#include "AppLogging.h"
+
 #include <QMetaObject>
 #include <QPointer>
 
 #import <AppKit/AppKit.h>
 #import <UserNotifications/UserNotifications.h>
-
-Q_LOGGING_CATEGORY(lcMacNotifier, "lms.notifications")
 
 // Hands a clicked notification's location back to the notifier on the main thread, and lets
 // notifications show while the program is in front (the window may be on another page).
@@ -59,7 +58,7 @@ MacNotifier::MacNotifier(QObject *parent) : DesktopNotifier(parent)
                                                 | UNAuthorizationOptionSound)
                           completionHandler:^(BOOL granted, NSError *error) {
                               if (!granted) {
-                                  qCInfo(lcMacNotifier) << "notifications not permitted"
+                                  qCInfo(lcNotifications) << "notifications not permitted"
                                                         << (error ? QString::fromNSString(error.localizedDescription)
                                                                   : QString());
                               }
@@ -88,7 +87,7 @@ void MacNotifier::show(const Notice &notice)
         addNotificationRequest:request
          withCompletionHandler:^(NSError *error) {
              if (error) {
-                 qCInfo(lcMacNotifier) << "notification not shown:"
+                 qCInfo(lcNotifications) << "notification not shown:"
                                        << QString::fromNSString(error.localizedDescription);
              }
          }];

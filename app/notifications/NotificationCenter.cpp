@@ -1,5 +1,6 @@
 #include "notifications/NotificationCenter.h"
 
+#include "AppLogging.h"
 #include "async/Detached.h"
 #include "navigation/AppRouter.h"
 #include "notifications/DesktopNotifier.h"
@@ -8,11 +9,7 @@
 #include "session/SessionNotifier.h"
 #include "shell/UnreadTicketsPoller.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcNotifications, "lms.notifications")
 
 NotificationCenter::NotificationCenter(Parts parts, QObject *parent)
     : QObject(parent), m_parts(std::move(parts)), m_policy(m_parts.settings, m_parts.clock)

@@ -2,6 +2,7 @@
 
 #include "notifications/NoticeTexts.h"
 #include "notifications/NotificationSettings.h"
+#include "payments/PaymentStatus.h"
 #include "text/IsoDateTime.h"
 
 #include <algorithm>
@@ -12,18 +13,19 @@ namespace {
 
 bool isPaid(const QString &status)
 {
-    return status == QLatin1String("paid") || status == QLatin1String("partial");
+    return opensCourse(paymentStatusFromWire(status));
 }
 
 bool isFailed(const QString &status)
 {
-    return status == QLatin1String("failed");
+    return paymentStatusFromWire(status) == PaymentStatus::Failed;
 }
 
 // An instalment the student still has to pay: not paid, and not a transfer waiting for review.
 bool stillToPay(const PurchaseInstallment &installment)
 {
-    return installment.status != QLatin1String("paid") && installment.status != QLatin1String("awaiting_review");
+    const PaymentStatus status = paymentStatusFromWire(installment.status);
+    return status != PaymentStatus::Paid && status != PaymentStatus::AwaitingReview;
 }
 
 QString meetingKey(const MeetingEvent &meeting)

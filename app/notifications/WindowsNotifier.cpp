@@ -1,11 +1,11 @@
 #include "notifications/WindowsNotifier.h"
 
+#include "AppLogging.h"
 #include "lms/BuildConfig.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QPainter>
 
 #include <shobjidl.h>
@@ -17,8 +17,6 @@
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcWindowsNotifier, "lms.notifications")
 
 std::wstring appUserModelId()
 {
@@ -93,7 +91,7 @@ void WindowsNotifier::show(const Notice &notice)
         });
         ToastNotificationManager::CreateToastNotifier(winrt::hstring(appUserModelId())).Show(toast);
     } catch (const winrt::hresult_error &error) {
-        qCInfo(lcWindowsNotifier) << "toast not shown:" << QString::fromStdWString(std::wstring(error.message()));
+        qCInfo(lcNotifications) << "toast not shown:" << QString::fromStdWString(std::wstring(error.message()));
     }
 }
 
@@ -104,7 +102,7 @@ void WindowsNotifier::setBadge(qint64 count)
     }
     ITaskbarList3 *taskbar = nullptr;
     if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&taskbar)))) {
-        qCInfo(lcWindowsNotifier) << "taskbar not reachable";
+        qCInfo(lcNotifications) << "taskbar not reachable";
         return;
     }
     taskbar->HrInit();

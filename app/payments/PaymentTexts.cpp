@@ -2,6 +2,7 @@
 
 #include "formats/JalaliFormat.h"
 #include "formats/TomanFormat.h"
+#include "payments/PaymentStatus.h"
 
 namespace lms::PaymentTexts {
 
@@ -20,12 +21,12 @@ bool present(const std::optional<QString> &text)
 
 bool isPaid(const PurchaseInstallment &installment)
 {
-    return installment.status == QLatin1String("paid");
+    return paymentStatusFromWire(installment.status) == PaymentStatus::Paid;
 }
 
 bool underReview(const PurchaseInstallment &installment)
 {
-    return installment.status == QLatin1String("awaiting_review");
+    return paymentStatusFromWire(installment.status) == PaymentStatus::AwaitingReview;
 }
 
 } // namespace
@@ -118,13 +119,14 @@ QString sourceLabel(const QString &source)
 
 QString statusColor(const QString &status)
 {
-    if (status == QLatin1String("paid")) {
+    switch (paymentStatusFromWire(status)) {
+    case PaymentStatus::Paid:
         return kGreen;
-    }
-    if (status == QLatin1String("failed")) {
+    case PaymentStatus::Failed:
         return kRed;
+    default:
+        return kAmber;
     }
-    return kAmber;
 }
 
 QString infoLine(const PurchaseRecord &purchase)
@@ -253,7 +255,8 @@ QString extendedLine(const PurchaseInstallment &installment)
 bool awaitingReview(const PurchaseRecord &purchase, const PurchaseInstallment &installment)
 {
     return underReview(installment)
-        || (installment.canPay && purchase.reserveStatus == QStringLiteral("awaiting_review"));
+        || (installment.canPay && purchase.reserveStatus
+            && paymentStatusFromWire(*purchase.reserveStatus) == PaymentStatus::AwaitingReview);
 }
 
 QString gatewayButtonLabel(const PurchaseInstallment &installment)

@@ -67,8 +67,8 @@ Item {
         }
         AppErrorText {
             width: parent.width
-            visible: page.model.error.length > 0
-            message: page.model.error
+            visible: page.model.actionError.length > 0
+            message: page.model.actionError
         }
     }
 
@@ -80,59 +80,53 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
 
-        PageBodyLoading {
-            anchors.centerIn: parent
-            visible: page.model.loading
-        }
-        AppErrorText {
+        PageState {
             anchors.fill: parent
-            anchors.margins: 8
-            visible: page.model.loadError.length > 0
-            message: page.model.loadError
-        }
-        EmptyState {
-            anchors.centerIn: parent
-            width: parent.width
-            visible: page.model.empty
-            icon: "receipt"
-            message: PaymentText.empty
-        }
-        PullRefreshListView {
-            id: list
-            objectName: "paymentsList"
-            scrollBarName: "نوار پیمایش پرداخت‌ها"
-            anchors.fill: parent
-            visible: page.model.hasList && !page.model.empty
-            model: page.model.purchases
-            spacing: 12
-            keyNavigationEnabled: false
-            // Every card exists, so Tab reaches the buttons of cards out of view too.
-            cacheBuffer: 100000
-            activeFocusOnTab: false
-            // The toolbar has the spinner of a refresh.
-            showsSpinner: false
-            refreshing: page.model.refreshing
-            onRefreshRequested: page.model.refresh()
+            loading: page.model.loading
+            errorText: page.model.errorText
+            empty: page.model.empty
+            emptyIcon: "receipt"
+            emptyMessage: PaymentText.empty
+            retryName: "تلاش دوباره برای بارگذاری خریدها و اقساط"
+            onRetryRequested: page.model.refresh()
 
-            header: Text {
-                width: list.width
-                bottomPadding: 14
-                text: PaymentText.intro
-                wrapMode: Text.Wrap
-                lineHeight: 1.5
-                font.family: LmsTheme.fontFamily
-                font.pixelSize: 13
-                color: "#6B7280"
-            }
-            footer: Item { width: list.width; height: 24 }
+            PullRefreshListView {
+                id: list
+                objectName: "paymentsList"
+                scrollBarName: "نوار پیمایش پرداخت‌ها"
+                anchors.fill: parent
+                visible: page.model.hasList
+                model: page.model.purchases
+                spacing: 12
+                keyNavigationEnabled: false
+                // Every card exists, so Tab reaches the buttons of cards out of view too.
+                cacheBuffer: 100000
+                activeFocusOnTab: false
+                // The toolbar has the spinner of a refresh.
+                showsSpinner: false
+                refreshing: page.model.refreshing
+                onRefreshRequested: page.model.refresh()
 
-            delegate: PurchaseBillingCard {
-                width: ListView.view.width
-                gatewayEnabled: page.model.gatewayEnabled
-                transferEnabled: page.model.transferEnabled
-                onPayGateway: row => page.model.payInstallmentGateway(row.installmentId)
-                onPayTransfer: row => transferDialog.ask(row)
-                onExtend: row => page.model.extendInstallment(row.installmentId)
+                header: Text {
+                    width: list.width
+                    bottomPadding: 14
+                    text: PaymentText.intro
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.5
+                    font.family: LmsTheme.fontFamily
+                    font.pixelSize: 13
+                    color: "#6B7280"
+                }
+                footer: Item { width: list.width; height: 24 }
+
+                delegate: PurchaseBillingCard {
+                    width: ListView.view.width
+                    gatewayEnabled: page.model.gatewayEnabled
+                    transferEnabled: page.model.transferEnabled
+                    onPayGateway: row => page.model.payInstallmentGateway(row.installmentId)
+                    onPayTransfer: row => transferDialog.ask(row)
+                    onExtend: row => page.model.extendInstallment(row.installmentId)
+                }
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "payments/PaymentsViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "payments/PaymentTexts.h"
@@ -9,14 +10,10 @@
 #include "services/WebAddressOpener.h"
 #include "session/AppContainer.h"
 
-#include <QCoroTimer>
-#include <QLoggingCategory>
 #include <QScopedValueRollback>
 #include <QTimer>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcPaymentsPage, "lms.payments")
 
 namespace {
 
@@ -245,9 +242,9 @@ QString PaymentsViewModel::shebaNumber() const
     return m_paymentMethods ? m_paymentMethods->sheba : QString();
 }
 
-void PaymentsViewModel::setError(std::optional<QString> error)
+void PaymentsViewModel::setActionError(std::optional<QString> error)
 {
-    m_error = std::move(error);
+    m_actionError = std::move(error);
     emit changed();
 }
 
@@ -259,7 +256,7 @@ void PaymentsViewModel::refresh()
         } catch (...) {
             // Shown in place of the list before there is one, above the list afterwards.
             if (self && self->m_hasList) {
-                self->setError(ApiMessages::messageFrom(std::current_exception()));
+                self->setActionError(ApiMessages::messageFrom(std::current_exception()));
             }
         }
     };
@@ -286,7 +283,7 @@ QCoro::Task<void> PaymentsViewModel::refreshTask()
         m_paymentMethods = std::move(methods);
         emit changed();
     } catch (const std::exception &e) {
-        qCInfo(lcPaymentsPage) << "payment methods unavailable:" << e.what();
+        qCInfo(lcPayments) << "payment methods unavailable:" << e.what();
     }
 }
 
@@ -295,7 +292,7 @@ void PaymentsViewModel::myPurchasesInvalidated()
     if (m_invalidatingOurselves) {
         return;
     }
-    runDetached(reloadList(), lcPaymentsPage(), "purchases reload");
+    runDetached(reloadList(), lcPayments(), "purchases reload");
 }
 
 QCoro::Task<void> PaymentsViewModel::reloadList()
@@ -318,9 +315,9 @@ QCoro::Task<void> PaymentsViewModel::reloadList()
     // A later fetch started meanwhile has the newer list; this answer is dropped.
     if (generation == m_listGeneration) {
         if (failure) {
-            m_loadError = ApiMessages::messageFrom(failure);
+            m_errorText = ApiMessages::messageFrom(failure);
         } else {
-            m_loadError.reset();
+            m_errorText.reset();
             m_hasList = true;
             m_model.show(list);
             if (m_resources) {
@@ -354,7 +351,7 @@ bool PaymentsViewModel::beginAction(qint64 installmentId)
     m_running.insert(installmentId);
     m_model.setRunning(m_running);
     m_busyInstallment = installmentId;
-    m_error.reset();
+    m_actionError.reset();
     emit changed();
     return true;
 }
@@ -372,7 +369,7 @@ void PaymentsViewModel::endAction(qint64 installmentId)
 
 void PaymentsViewModel::payInstallmentGateway(qint64 installmentId)
 {
-    runDetached(payInstallmentGatewayTask(installmentId), lcPaymentsPage(), "instalment gateway payment");
+    runDetached(payInstallmentGatewayTask(installmentId), lcPayments(), "instalment gateway payment");
 }
 
 QCoro::Task<void> PaymentsViewModel::payInstallmentGatewayTask(qint64 installmentId)
@@ -399,17 +396,22 @@ QCoro::Task<void> PaymentsViewModel::payInstallmentGatewayTask(qint64 installmen
                 endAction(installmentId);
                 co_return;
             }
-            if (const std::optional<QString> refused
-                = openServerWebAddress(m_resources->webOpener(), start.paymentUrl)) {
-                // Nothing was opened: no result to wait for.
-                setError(*refused);
-                endAction(installmentId);
+            const GatewayOutcome outcome = co_await payThroughGateway(
+                *this, m_resources->webOpener(), start.paymentUrl, m_polling,
+                [this, purchaseId = start.purchaseId, installmentId] {
+                    return askInstallmentPaid(purchaseId, installmentId);
+                },
+                [this] {
+                    m_waitingForGateway = true;
+                    emit changed();
+                });
+            if (!self || outcome.verdict == GatewayOutcome::Gone) {
                 co_return;
             }
-            m_waitingForGateway = true;
-            emit changed();
-            co_await pollInstallmentPaid(start.purchaseId, installmentId);
-            if (!self) {
+            if (outcome.verdict == GatewayOutcome::NotOpened) {
+                // Nothing was opened: no result to wait for.
+                setActionError(outcome.refusal);
+                endAction(installmentId);
                 co_return;
             }
         }
@@ -424,58 +426,49 @@ QCoro::Task<void> PaymentsViewModel::payInstallmentGatewayTask(qint64 installmen
             co_return;
         }
         m_waitingForGateway = false;
-        setError(ApiMessages::messageFrom(std::current_exception()));
+        setActionError(ApiMessages::messageFrom(std::current_exception()));
     }
     if (self) {
         endAction(installmentId);
     }
 }
 
-QCoro::Task<bool> PaymentsViewModel::pollInstallmentPaid(qint64 purchaseId, qint64 installmentId)
+QCoro::Task<PaymentStatus> PaymentsViewModel::askInstallmentPaid(qint64 purchaseId, qint64 installmentId)
 {
     QPointer<PaymentsViewModel> self(this);
-    LmsRepository &repository = m_container.repository();
-    for (int attempt = 0; attempt < m_polling.attempts; ++attempt) {
-        co_await QCoro::sleepFor(attempt == 0 ? m_polling.firstWait : m_polling.laterWait);
+    try {
+        const QList<PurchaseRecord> purchases = co_await m_container.repository().myPurchases();
         if (!self) {
-            co_return false;
+            co_return PaymentStatus::Pending;
         }
-        try {
-            const QList<PurchaseRecord> purchases = co_await repository.myPurchases();
-            if (!self) {
-                co_return false;
+        // The verdict reaches the reminders too, while the student is still in the browser.
+        if (m_resources) {
+            m_resources->agenda().offerPurchases(purchases);
+        }
+        for (const PurchaseRecord &purchase : purchases) {
+            if (purchase.id != purchaseId) {
+                continue;
             }
-            // The verdict reaches the reminders too, while the student is still in the browser.
-            if (m_resources) {
-                m_resources->agenda().offerPurchases(purchases);
+            if (paymentStatusFromWire(purchase.status) == PaymentStatus::Paid) {
+                co_return PaymentStatus::Paid;
             }
-            for (const PurchaseRecord &purchase : purchases) {
-                if (purchase.id != purchaseId) {
-                    continue;
-                }
-                if (purchase.status == QLatin1String("paid")) {
-                    co_return true;
-                }
-                for (const PurchaseInstallment &installment : purchase.installments) {
-                    if (installment.id == installmentId && installment.status == QLatin1String("paid")) {
-                        co_return true;
-                    }
+            for (const PurchaseInstallment &installment : purchase.installments) {
+                if (installment.id == installmentId
+                    && paymentStatusFromWire(installment.status) == PaymentStatus::Paid) {
+                    co_return PaymentStatus::Paid;
                 }
             }
-        } catch (const std::exception &e) {
-            // The next attempt asks again.
-            qCInfo(lcPaymentsPage) << "instalment status unavailable:" << e.what();
         }
-        if (!self) {
-            co_return false;
-        }
+    } catch (const std::exception &e) {
+        // The next attempt asks again.
+        qCInfo(lcPayments) << "instalment status unavailable:" << e.what();
     }
-    co_return false;
+    co_return PaymentStatus::Pending;
 }
 
 void PaymentsViewModel::payInstallmentSheba(qint64 installmentId, const QString &details)
 {
-    runDetached(payInstallmentShebaTask(installmentId, details), lcPaymentsPage(), "instalment transfer report");
+    runDetached(payInstallmentShebaTask(installmentId, details), lcPayments(), "instalment transfer report");
 }
 
 QCoro::Task<void> PaymentsViewModel::payInstallmentShebaTask(qint64 installmentId, QString details)
@@ -486,7 +479,7 @@ QCoro::Task<void> PaymentsViewModel::payInstallmentShebaTask(qint64 installmentI
     }
     const QString trimmed = details.trimmed();
     if (trimmed.size() < PaymentTexts::kMinShebaDetails) {
-        setError(PaymentTexts::shebaDetailsTooShort());
+        setActionError(PaymentTexts::shebaDetailsTooShort());
         co_return;
     }
     if (!beginAction(installmentId)) {
@@ -501,7 +494,7 @@ QCoro::Task<void> PaymentsViewModel::payInstallmentShebaTask(qint64 installmentI
         co_await refreshTask();
     } catch (...) {
         if (self) {
-            setError(ApiMessages::messageFrom(std::current_exception()));
+            setActionError(ApiMessages::messageFrom(std::current_exception()));
         }
     }
     if (self) {
@@ -511,7 +504,7 @@ QCoro::Task<void> PaymentsViewModel::payInstallmentShebaTask(qint64 installmentI
 
 void PaymentsViewModel::extendInstallment(qint64 installmentId)
 {
-    runDetached(extendInstallmentTask(installmentId), lcPaymentsPage(), "instalment extension");
+    runDetached(extendInstallmentTask(installmentId), lcPayments(), "instalment extension");
 }
 
 QCoro::Task<void> PaymentsViewModel::extendInstallmentTask(qint64 installmentId)
@@ -529,7 +522,7 @@ QCoro::Task<void> PaymentsViewModel::extendInstallmentTask(qint64 installmentId)
         co_await refreshTask();
     } catch (...) {
         if (self) {
-            setError(ApiMessages::messageFrom(std::current_exception()));
+            setActionError(ApiMessages::messageFrom(std::current_exception()));
         }
     }
     if (self) {
@@ -542,7 +535,7 @@ void PaymentsViewModel::applicationBecameActive()
     if (!m_waitingForGateway) {
         return;
     }
-    QTimer::singleShot(0, this, [this] { runDetached(resumeRefresh(), lcPaymentsPage(), "resume refresh"); });
+    QTimer::singleShot(0, this, [this] { runDetached(resumeRefresh(), lcPayments(), "resume refresh"); });
 }
 
 QCoro::Task<void> PaymentsViewModel::resumeRefresh()
@@ -552,7 +545,7 @@ QCoro::Task<void> PaymentsViewModel::resumeRefresh()
         co_await refreshTask();
     } catch (...) {
         if (self) {
-            setError(ApiMessages::messageFrom(std::current_exception()));
+            setActionError(ApiMessages::messageFrom(std::current_exception()));
         }
     }
     if (self) {

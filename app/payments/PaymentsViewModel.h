@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppExport.h"
+#include "payments/GatewayPayment.h"
 #include "records/PurchaseRecords.h"
 
 #include <QAbstractListModel>
@@ -103,11 +104,9 @@ private:
 
 // How often a gateway payment of an instalment is checked: a short first wait, then a longer
 // one between attempts, about 90 seconds in all.
-struct InstallmentPolling {
-    std::chrono::milliseconds firstWait{800};
-    std::chrono::milliseconds laterWait{1500};
-    int attempts = 60;
-};
+using InstallmentPolling = GatewayPolling;
+inline constexpr InstallmentPolling kInstallmentPolling{std::chrono::milliseconds(800), std::chrono::milliseconds(1500),
+                                                        60};
 
 // The payments page: every purchase of the student as a billing card, and its instalments paid
 // by the gateway, reported as a bank transfer, or given the 5-day extension. The list follows
@@ -121,10 +120,10 @@ class LMS_APP_EXPORT PaymentsViewModel : public QObject {
     Q_PROPERTY(lms::PurchaseListModel *purchases READ purchases CONSTANT)
     Q_PROPERTY(bool hasList READ hasList NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString actionError READ actionError NOTIFY changed)
     Q_PROPERTY(bool waitingForGateway READ waitingForGateway NOTIFY changed)
     // The instalment of the latest action still running, 0 when none (server ids start at 1).
     Q_PROPERTY(qint64 busyInstallmentId READ busyInstallmentId NOTIFY changed)
@@ -134,24 +133,23 @@ class LMS_APP_EXPORT PaymentsViewModel : public QObject {
     Q_PROPERTY(QString shebaNumber READ shebaNumber NOTIFY changed)
 
 public:
-    PaymentsViewModel(AppContainer &container, PageResources &resources, InstallmentPolling polling = {},
-                      QObject *parent = nullptr);
+    PaymentsViewModel(AppContainer &container, PageResources &resources,
+                      InstallmentPolling polling = kInstallmentPolling, QObject *parent = nullptr);
 
     [[nodiscard]] PurchaseListModel *purchases() { return &m_model; }
     [[nodiscard]] const QList<PurchaseRecord> &purchaseList() const { return m_model.purchases(); }
     [[nodiscard]] bool hasList() const { return m_hasList; }
-    [[nodiscard]] bool loading() const { return !m_hasList && !m_loadError; }
-    [[nodiscard]] QString loadError() const { return m_hasList ? QString() : m_loadError.value_or(QString()); }
+    [[nodiscard]] bool loading() const { return !m_hasList && !m_errorText; }
+    [[nodiscard]] QString errorText() const { return m_hasList ? QString() : m_errorText.value_or(QString()); }
     [[nodiscard]] bool empty() const { return m_hasList && m_model.rowCount() == 0; }
     [[nodiscard]] bool refreshing() const { return m_refreshing > 0; }
-    [[nodiscard]] QString error() const { return m_error.value_or(QString()); }
+    [[nodiscard]] QString actionError() const { return m_actionError.value_or(QString()); }
     [[nodiscard]] bool waitingForGateway() const { return m_waitingForGateway; }
     [[nodiscard]] qint64 busyInstallmentId() const { return m_busyInstallment.value_or(0); }
     [[nodiscard]] bool isRunning(qint64 installmentId) const { return m_running.contains(installmentId); }
     [[nodiscard]] const std::optional<PublicPaymentMethods> &paymentMethods() const { return m_paymentMethods; }
-    // While no methods are known the gateway is offered and the transfer is not.
-    [[nodiscard]] bool gatewayEnabled() const { return !m_paymentMethods || m_paymentMethods->zarinpalEnabled; }
-    [[nodiscard]] bool transferEnabled() const { return m_paymentMethods && m_paymentMethods->shebaEnabled; }
+    [[nodiscard]] bool gatewayEnabled() const { return offeredMethods(m_paymentMethods).gateway; }
+    [[nodiscard]] bool transferEnabled() const { return offeredMethods(m_paymentMethods).transfer; }
     [[nodiscard]] QString shebaName() const;
     [[nodiscard]] QString shebaNumber() const;
 
@@ -166,9 +164,6 @@ public:
     // Fetches the list again and then the payment methods; throws when the list fails.
     QCoro::Task<void> refreshTask();
     QCoro::Task<void> payInstallmentGatewayTask(qint64 installmentId);
-    // True once the instalment, or its whole purchase, reads paid; false when the attempts run
-    // out or the page goes away.
-    QCoro::Task<bool> pollInstallmentPaid(qint64 purchaseId, qint64 installmentId);
     QCoro::Task<void> payInstallmentShebaTask(qint64 installmentId, QString details);
     QCoro::Task<void> extendInstallmentTask(qint64 installmentId);
     QCoro::Task<void> resumeRefresh();
@@ -179,20 +174,22 @@ signals:
 private:
     void myPurchasesInvalidated();
     QCoro::Task<void> reloadList();
+    // Paid once the instalment, or its whole purchase, reads paid; a failed question is asked again.
+    QCoro::Task<PaymentStatus> askInstallmentPaid(qint64 purchaseId, qint64 installmentId);
     [[nodiscard]] const PurchaseInstallment *installmentById(qint64 installmentId) const;
     // Marks the instalment busy; false when a request of its own already runs, so a second
     // press (double click, key repeat) never sends a second payment.
     bool beginAction(qint64 installmentId);
     void endAction(qint64 installmentId);
-    void setError(std::optional<QString> error);
+    void setActionError(std::optional<QString> error);
 
     AppContainer &m_container;
     QPointer<PageResources> m_resources;
     InstallmentPolling m_polling;
     PurchaseListModel m_model;
     bool m_hasList = false;
-    std::optional<QString> m_loadError;
-    std::optional<QString> m_error;
+    std::optional<QString> m_errorText;
+    std::optional<QString> m_actionError;
     std::optional<qint64> m_busyInstallment;
     QSet<qint64> m_running;
     std::optional<PublicPaymentMethods> m_paymentMethods;

@@ -1,5 +1,6 @@
 #include "pdf/CoursePdfSectionViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiClient.h"
 #include "api/ApiException.h"
 #include "api/ApiMessages.h"
@@ -13,7 +14,6 @@
 #include <QCoroNetworkReply>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -22,8 +22,6 @@
 #include <memory>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcCoursePdf, "lms.pdf")
 
 CoursePdfSectionViewModel::CoursePdfSectionViewModel(AppContainer &container, qint64 courseId, bool owned,
                                                      QObject *parent)
@@ -64,7 +62,7 @@ QVariantList CoursePdfSectionViewModel::documents() const
 
 void CoursePdfSectionViewModel::reload()
 {
-    runDetached(reloadTask(), lcCoursePdf(), "listing");
+    runDetached(reloadTask(), lcPdf(), "listing");
 }
 
 QCoro::Task<void> CoursePdfSectionViewModel::reloadTask()
@@ -109,7 +107,7 @@ void CoursePdfSectionViewModel::open(qint64 documentId)
 
 void CoursePdfSectionViewModel::download(qint64 documentId)
 {
-    runDetached(downloadTask(documentId), lcCoursePdf(), "download");
+    runDetached(downloadTask(documentId), lcPdf(), "download");
 }
 
 QString CoursePdfSectionViewModel::downloadFolder()

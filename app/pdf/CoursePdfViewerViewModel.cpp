@@ -1,12 +1,12 @@
 #include "pdf/CoursePdfViewerViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "repository/LmsRepository.h"
 #include "session/AppContainer.h"
 #include "text/AsciiDigits.h"
 
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QQuickWindow>
 
@@ -14,8 +14,6 @@
 #include <array>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcPdfViewer, "lms.pdf")
 
 namespace {
 
@@ -65,7 +63,7 @@ QString CoursePdfViewerViewModel::jumpLabel() const
 
 void CoursePdfViewerViewModel::prepare()
 {
-    runDetached(prepareTask(), lcPdfViewer(), "document fetch");
+    runDetached(prepareTask(), lcPdf(), "document fetch");
 }
 
 QCoro::Task<void> CoursePdfViewerViewModel::prepareTask()

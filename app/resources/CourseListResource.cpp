@@ -1,14 +1,12 @@
 #include "resources/CourseListResource.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 
 #include <QCoroTimer>
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcResources, "lms.resources")
 
 CourseListResource::CourseListResource(Fetch fetch, QObject *parent, Peek peek)
     : QObject(parent), m_fetch(std::move(fetch)), m_peek(std::move(peek))

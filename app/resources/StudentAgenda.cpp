@@ -1,14 +1,12 @@
 #include "resources/StudentAgenda.h"
 
+#include "AppLogging.h"
 #include "async/Detached.h"
 #include "repository/LmsRepository.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcAgenda, "lms.agenda")
 
 StudentAgenda::StudentAgenda(LmsRepository &repository, std::chrono::milliseconds interval, QObject *parent)
     : QObject(parent), m_repository(repository), m_interval(interval)
@@ -59,10 +57,10 @@ void StudentAgenda::refreshStale()
     }
     // A list never fetched has a deadline of forever; it is stale too.
     if (!m_meetingsFetching && (!m_meetings || m_meetingsFresh.hasExpired())) {
-        runDetached(fetchMeetings(m_generation), lcAgenda(), "meetings for reminders");
+        runDetached(fetchMeetings(m_generation), lcResources(), "meetings for reminders");
     }
     if (!m_purchasesFetching && (!m_purchases || m_purchasesFresh.hasExpired())) {
-        runDetached(fetchPurchases(m_generation), lcAgenda(), "purchases for reminders");
+        runDetached(fetchPurchases(m_generation), lcResources(), "purchases for reminders");
     }
 }
 
@@ -74,7 +72,7 @@ QCoro::Task<void> StudentAgenda::fetchMeetings(quint64 generation)
     try {
         answer = co_await m_repository.studentMeetings();
     } catch (const std::exception &e) {
-        qCInfo(lcAgenda) << "meetings not fetched:" << e.what();
+        qCInfo(lcResources) << "meetings not fetched:" << e.what();
     }
     if (!self || generation != m_generation) {
         co_return;
@@ -93,7 +91,7 @@ QCoro::Task<void> StudentAgenda::fetchPurchases(quint64 generation)
     try {
         answer = co_await m_repository.myPurchases();
     } catch (const std::exception &e) {
-        qCInfo(lcAgenda) << "purchases not fetched:" << e.what();
+        qCInfo(lcResources) << "purchases not fetched:" << e.what();
     }
     if (!self || generation != m_generation) {
         co_return;

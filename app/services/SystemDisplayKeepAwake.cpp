@@ -1,6 +1,7 @@
 #include "SystemDisplayKeepAwake.h"
 
-#include <QLoggingCategory>
+#include "AppLogging.h"
+
 #include <QPointer>
 
 #if defined(Q_OS_MACOS)
@@ -17,8 +18,6 @@
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcKeepAwake, "lms_keep_awake")
 
 #if !defined(Q_OS_MACOS) && !defined(Q_OS_WIN)
 QDBusMessage screenSaverCall(const QString &method)
@@ -71,7 +70,7 @@ void SystemDisplayKeepAwake::acquire()
         == kIOReturnSuccess) {
         m_assertion = assertion;
     } else {
-        qCWarning(lcKeepAwake) << "display power assertion refused";
+        qCWarning(lcServices) << "display power assertion refused";
     }
 }
 
@@ -88,7 +87,7 @@ void SystemDisplayKeepAwake::letGo()
 void SystemDisplayKeepAwake::acquire()
 {
     if (SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED) == 0) {
-        qCWarning(lcKeepAwake) << "display execution state refused";
+        qCWarning(lcServices) << "display execution state refused";
     }
 }
 
@@ -103,7 +102,7 @@ void SystemDisplayKeepAwake::acquire()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        qCInfo(lcKeepAwake) << "no session bus: the display may sleep during playback";
+        qCInfo(lcServices) << "no session bus: the display may sleep during playback";
         return;
     }
     QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
@@ -117,7 +116,7 @@ void SystemDisplayKeepAwake::acquire()
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
-            qCInfo(lcKeepAwake) << "screen saver inhibition refused:" << reply.error().name();
+            qCInfo(lcServices) << "screen saver inhibition refused:" << reply.error().name();
             return;
         }
         if (self && generation == self->m_generation && self->m_holds > 0) {

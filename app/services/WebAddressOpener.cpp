@@ -1,14 +1,12 @@
 #include "services/WebAddressOpener.h"
 
+#include "AppLogging.h"
 #include "lms/BuildConfig.h"
 
 #include <QDesktopServices>
 #include <QHostAddress>
-#include <QLoggingCategory>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcWebAddress, "lms.app.web")
 
 namespace {
 
@@ -44,12 +42,12 @@ std::optional<QString> openServerWebAddress(WebAddressOpener &opener, const QStr
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
     if (!isOpenableWebAddress(url, build::developmentBuild)) {
-        qCWarning(lcWebAddress) << "refused to open an address of scheme" << url.scheme() << "host" << url.host();
+        qCWarning(lcServices) << "refused to open an address of scheme" << url.scheme() << "host" << url.host();
         return QStringLiteral(
             "نشانی‌ای که سرور فرستاد امن نیست و باز نشد. با پشتیبانی تماس بگیرید.");
     }
     if (!opener.openUrl(url)) {
-        qCWarning(lcWebAddress) << "the browser did not take an address of host" << url.host();
+        qCWarning(lcServices) << "the browser did not take an address of host" << url.host();
         return QStringLiteral("مرورگر باز نشد. دوباره تلاش کنید.");
     }
     return std::nullopt;

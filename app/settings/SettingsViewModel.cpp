@@ -1,5 +1,6 @@
 #include "settings/SettingsViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "navigation/AppRouter.h"
@@ -7,11 +8,7 @@
 #include "services/DesktopFilePicker.h"
 #include "session/SessionNotifier.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcSettings, "lms.settings")
 
 namespace {
 

@@ -184,7 +184,6 @@ AppShell {
             Connections {
                 target: library.model
                 function onFilterSelected(filter) { frame.services.shellState.libraryFilter = filter }
-                function onNavigateRequested(location) { frame.router.go(location) }
             }
         }
     }
@@ -194,10 +193,6 @@ AppShell {
             id: bookmarks
             property string pageKey
             model: frame.services.newBookmarksViewModel(this)
-            Connections {
-                target: bookmarks.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -206,10 +201,6 @@ AppShell {
             id: notes
             property string pageKey
             model: frame.services.newNotesViewModel(this)
-            Connections {
-                target: notes.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -218,10 +209,6 @@ AppShell {
             id: support
             property string pageKey
             model: frame.services.newSupportPageViewModel(this)
-            Connections {
-                target: support.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -230,10 +217,6 @@ AppShell {
             id: newTicket
             property string pageKey
             model: frame.services.newNewTicketViewModel(this)
-            Connections {
-                target: newTicket.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -243,10 +226,6 @@ AppShell {
             property string pageKey
             property real ticketId
             model: frame.services.newTicketConversationViewModel(this, ticketId)
-            Connections {
-                target: ticket.model
-                function onNavigateRequested(location) { frame.router.go(location) }
-            }
         }
     }
     Component {
@@ -260,7 +239,6 @@ AppShell {
             Connections {
                 target: catalog.model
                 function onFilterSelected(filter) { frame.services.shellState.catalogFilter = filter }
-                function onNavigateRequested(location) { frame.router.go(location) }
             }
         }
     }
@@ -277,7 +255,6 @@ AppShell {
             Binding { target: frame.services.shellState; property: "courseCrumbTitle"; value: course.model.heading }
             Connections {
                 target: course.model
-                function onNavigateRequested(location) { frame.router.go(location) }
                 function onOpenPlayerRequested(inputs) {
                     frame.host.pushFullScreen(securePlayer, { inputs: inputs,
                                                           closedAction: () => course.model.reload() })

@@ -1,5 +1,6 @@
 #include "shell/StudentShellModel.h"
 
+#include "AppLogging.h"
 #include "async/Detached.h"
 #include "navigation/AppRouter.h"
 #include "routing/StudentNavigation.h"
@@ -7,11 +8,7 @@
 #include "shell/ShellState.h"
 #include "shell/UnreadTicketsPoller.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcShell, "lms.shell")
 
 namespace {
 

@@ -1,11 +1,10 @@
 #include "shell/UnreadTicketsPoller.h"
 
-#include <QLoggingCategory>
+#include "AppLogging.h"
+
 #include <QPointer>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcUnread, "lms.shell")
 
 UnreadTicketsPoller::UnreadTicketsPoller(FetchCount fetch, std::chrono::milliseconds interval, QObject *parent)
     : QObject(parent), m_fetch(std::move(fetch))
@@ -55,7 +54,7 @@ QCoro::Task<void> UnreadTicketsPoller::runFetch(quint64 generation)
         count = co_await m_fetch();
         answered = true;
     } catch (const std::exception &e) {
-        qCInfo(lcUnread) << "unread ticket count failed:" << e.what();
+        qCInfo(lcShell) << "unread ticket count failed:" << e.what();
         count = 0;
     }
     if (!self || generation != self->m_generation) {

@@ -1,16 +1,13 @@
 #include "stats/StatsViewModel.h"
 
+#include "AppLogging.h"
 #include "async/Detached.h"
 #include "formats/JalaliFormat.h"
 #include "formats/WatchDuration.h"
 #include "repository/LmsRepository.h"
 #include "stats/StatsChart.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcStats, "lms.stats")
 
 namespace {
 

@@ -1,15 +1,13 @@
 #include "support/ContactActions.h"
 
+#include "AppLogging.h"
 #include "resources/PageResources.h"
 #include "services/WebAddressOpener.h"
 
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcContact, "lms.support.contact")
 
 namespace {
 
@@ -82,7 +80,7 @@ bool openContactLink(WebAddressOpener &opener, const QString &link)
     if (trimmed.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
         const QString number = trimmed.mid(4);
         if (!isTelephoneNumber(number)) {
-            qCWarning(lcContact) << "refused a telephone link that is not a number";
+            qCWarning(lcSupport) << "refused a telephone link that is not a number";
             return false;
         }
         return opener.openUrl(QUrl(QStringLiteral("tel:") + number));
@@ -123,7 +121,7 @@ void ContactActions::open(int index)
         return;
     }
     if (!openContactLink(m_resources->webOpener(), m_channels.at(index).link)) {
-        qCInfo(lcContact) << "contact link not opened:" << m_channels.at(index).kind;
+        qCInfo(lcSupport) << "contact link not opened:" << m_channels.at(index).kind;
     }
 }
 

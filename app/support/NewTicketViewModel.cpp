@@ -1,17 +1,15 @@
 #include "support/NewTicketViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
 #include "shell/UnreadTicketsPoller.h"
 #include "text/PlainTextGuard.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcNewTicket, "lms.support.new")
 
 TicketDraft TicketDraft::from(const QString &subject, const QString &message, qint64 courseId)
 {
@@ -20,9 +18,9 @@ TicketDraft TicketDraft::from(const QString &subject, const QString &message, qi
 }
 
 NewTicketViewModel::NewTicketViewModel(LmsRepository &repository, PageResources &resources, UnreadTicketsPoller &unread,
-                                       QObject *parent)
-    : QObject(parent), m_repository(repository), m_catalog(resources.catalog()), m_catalogWatch(&resources.catalog()),
-      m_unread(&unread)
+                                       AppRouter &router, QObject *parent)
+    : QObject(parent), m_router(router), m_repository(repository), m_catalog(resources.catalog()),
+      m_catalogWatch(&resources.catalog()), m_unread(&unread)
 {
     connect(&m_catalog, &CourseListResource::changed, this, &NewTicketViewModel::coursesChanged);
 }
@@ -81,7 +79,7 @@ std::optional<qint64> NewTicketViewModel::chosenCourseId() const
 
 void NewTicketViewModel::submit()
 {
-    runDetached(submitTask(), lcNewTicket(), "new ticket");
+    runDetached(submitTask(), lcSupport(), "new ticket");
 }
 
 QCoro::Task<void> NewTicketViewModel::submitTask()
@@ -104,7 +102,7 @@ QCoro::Task<void> NewTicketViewModel::submitTask()
         }
         m_busy = false;
         emit stateChanged();
-        emit navigateRequested(QStringLiteral("/support/%1").arg(ticket.id));
+        m_router.go(QStringLiteral("/support/%1").arg(ticket.id));
         co_return;
     } catch (...) {
         if (!self) {
@@ -118,7 +116,7 @@ QCoro::Task<void> NewTicketViewModel::submitTask()
 
 void NewTicketViewModel::goBack()
 {
-    emit navigateRequested(QStringLiteral("/support"));
+    m_router.go(QStringLiteral("/support"));
 }
 
 } // namespace lms

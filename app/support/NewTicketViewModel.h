@@ -12,6 +12,7 @@
 
 namespace lms {
 
+class AppRouter;
 class LmsRepository;
 class PageResources;
 class UnreadTicketsPoller;
@@ -45,7 +46,7 @@ public:
     static constexpr qsizetype kSubjectLimit = 180;
 
     NewTicketViewModel(LmsRepository &repository, PageResources &resources, UnreadTicketsPoller &unread,
-                       QObject *parent = nullptr);
+                       AppRouter &router, QObject *parent = nullptr);
 
     [[nodiscard]] QString subject() const { return m_subject; }
     void setSubject(const QString &subject);
@@ -71,9 +72,9 @@ signals:
     void coursesChanged();
     void courseIndexChanged();
     void stateChanged();
-    void navigateRequested(const QString &location);
 
 private:
+    AppRouter &m_router;
     LmsRepository &m_repository;
     CourseListResource &m_catalog;
     ResourceWatch m_catalogWatch;

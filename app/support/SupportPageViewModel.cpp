@@ -1,16 +1,15 @@
 #include "support/SupportPageViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
 #include "support/SupportTexts.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcSupportBox, "lms.support")
 
 namespace {
 
@@ -26,14 +25,14 @@ const TicketFilter &filterFor(const QString &key)
 
 } // namespace
 
-SupportPageViewModel::SupportPageViewModel(LmsRepository &repository, PageResources &resources,
+SupportPageViewModel::SupportPageViewModel(LmsRepository &repository, PageResources &resources, AppRouter &router,
                                            std::chrono::milliseconds refreshInterval, QObject *parent)
-    : QObject(parent), m_repository(repository), m_contact(resources)
+    : QObject(parent), m_router(router), m_repository(repository), m_contact(resources)
 {
     m_timer.setInterval(refreshInterval);
     connect(&m_timer, &QTimer::timeout, this,
-            [this] { runDetached(fetchTickets(m_generation), lcSupportBox(), "tickets"); });
-    runDetached(loadContact(), lcSupportBox(), "contact");
+            [this] { runDetached(fetchTickets(m_generation), lcSupport(), "tickets"); });
+    runDetached(loadContact(), lcSupport(), "contact");
     reload();
 }
 
@@ -77,12 +76,12 @@ void SupportPageViewModel::selectFilter(const QString &key)
 
 void SupportPageViewModel::openTicket(qint64 ticketId)
 {
-    emit navigateRequested(QStringLiteral("/support/%1").arg(ticketId));
+    m_router.go(QStringLiteral("/support/%1").arg(ticketId));
 }
 
 void SupportPageViewModel::newTicket()
 {
-    emit navigateRequested(QStringLiteral("/support/new"));
+    m_router.go(QStringLiteral("/support/new"));
 }
 
 void SupportPageViewModel::reload()
@@ -93,7 +92,7 @@ void SupportPageViewModel::reload()
         return;
     }
     m_timer.start();
-    runDetached(fetchTickets(m_generation), lcSupportBox(), "tickets");
+    runDetached(fetchTickets(m_generation), lcSupport(), "tickets");
 }
 
 QCoro::Task<void> SupportPageViewModel::loadContact()

@@ -15,6 +15,7 @@
 
 namespace lms {
 
+class AppRouter;
 class LmsRepository;
 class PageResources;
 
@@ -51,7 +52,7 @@ class LMS_APP_EXPORT SupportPageViewModel : public QObject {
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
 public:
-    SupportPageViewModel(LmsRepository &repository, PageResources &resources,
+    SupportPageViewModel(LmsRepository &repository, PageResources &resources, AppRouter &router,
                          std::chrono::milliseconds refreshInterval = std::chrono::seconds(12),
                          QObject *parent = nullptr);
 
@@ -80,12 +81,12 @@ signals:
     void contactChanged();
     void ticketsChanged();
     void activeChanged();
-    void navigateRequested(const QString &location);
 
 private:
     QCoro::Task<void> loadContact();
     QCoro::Task<void> fetchTickets(quint64 generation);
 
+    AppRouter &m_router;
     LmsRepository &m_repository;
     ContactActions m_contact;
     bool m_contactLoading = true;

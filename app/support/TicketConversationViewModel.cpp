@@ -1,22 +1,20 @@
 #include "support/TicketConversationViewModel.h"
 
+#include "AppLogging.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
 #include "shell/UnreadTicketsPoller.h"
 #include "support/SupportTexts.h"
 #include "support/voice/VoiceClipPlayer.h"
 #include "text/PlainTextGuard.h"
 
-#include <QLoggingCategory>
-
 namespace lms {
 
-Q_LOGGING_CATEGORY(lcConversation, "lms.support.ticket")
-
 TicketConversationViewModel::TicketConversationViewModel(LmsRepository &repository, UnreadTicketsPoller &unread,
-                                                         qint64 ticketId, QObject *parent)
-    : QObject(parent), m_repository(repository), m_unread(&unread), m_ticketId(ticketId),
+                                                         qint64 ticketId, AppRouter &router, QObject *parent)
+    : QObject(parent), m_router(router), m_repository(repository), m_unread(&unread), m_ticketId(ticketId),
       m_messages([&repository, ticketId](qint64 messageId, QObject *owner) {
           return new VoiceClipPlayer(
               [&repository, ticketId, messageId] {
@@ -72,12 +70,12 @@ void TicketConversationViewModel::unreadCountChanged(qint64 count)
         return;
     }
     m_lastUnread = count;
-    runDetached(load(true), lcConversation(), "silent ticket load");
+    runDetached(load(true), lcSupport(), "silent ticket load");
 }
 
 void TicketConversationViewModel::reload()
 {
-    runDetached(load(false), lcConversation(), "ticket load");
+    runDetached(load(false), lcSupport(), "ticket load");
 }
 
 void TicketConversationViewModel::setTicket(SupportTicket ticket)
@@ -120,7 +118,7 @@ QCoro::Task<void> TicketConversationViewModel::load(bool silent)
 
 void TicketConversationViewModel::sendText()
 {
-    runDetached(sendTextTask(), lcConversation(), "reply");
+    runDetached(sendTextTask(), lcSupport(), "reply");
 }
 
 QCoro::Task<void> TicketConversationViewModel::sendTextTask()
@@ -153,7 +151,7 @@ QCoro::Task<void> TicketConversationViewModel::sendTextTask()
 
 void TicketConversationViewModel::sendVoice(const QString &filePath, int durationMs)
 {
-    runDetached(sendVoiceTask(filePath, durationMs), lcConversation(), "voice reply");
+    runDetached(sendVoiceTask(filePath, durationMs), lcSupport(), "voice reply");
 }
 
 QCoro::Task<void> TicketConversationViewModel::sendVoiceTask(QString filePath, qint64 durationMs)
@@ -186,17 +184,17 @@ QCoro::Task<void> TicketConversationViewModel::sendVoiceTask(QString filePath, q
 
 void TicketConversationViewModel::closeTicket()
 {
-    runDetached(changeStatus(QStringLiteral("closed")), lcConversation(), "close ticket");
+    runDetached(changeStatus(QStringLiteral("closed")), lcSupport(), "close ticket");
 }
 
 void TicketConversationViewModel::archiveTicket()
 {
-    runDetached(changeStatus(QStringLiteral("archived")), lcConversation(), "archive ticket");
+    runDetached(changeStatus(QStringLiteral("archived")), lcSupport(), "archive ticket");
 }
 
 void TicketConversationViewModel::reopenTicket()
 {
-    runDetached(changeStatus(QStringLiteral("open")), lcConversation(), "reopen ticket");
+    runDetached(changeStatus(QStringLiteral("open")), lcSupport(), "reopen ticket");
 }
 
 QCoro::Task<void> TicketConversationViewModel::changeStatus(QString status)
@@ -232,7 +230,7 @@ QCoro::Task<void> TicketConversationViewModel::changeStatus(QString status)
 
 void TicketConversationViewModel::goBack()
 {
-    emit navigateRequested(QStringLiteral("/support"));
+    m_router.go(QStringLiteral("/support"));
 }
 
 } // namespace lms

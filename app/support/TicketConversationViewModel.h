@@ -13,6 +13,7 @@
 
 namespace lms {
 
+class AppRouter;
 class LmsRepository;
 class UnreadTicketsPoller;
 
@@ -39,7 +40,7 @@ class LMS_APP_EXPORT TicketConversationViewModel : public QObject {
 
 public:
     TicketConversationViewModel(LmsRepository &repository, UnreadTicketsPoller &unread, qint64 ticketId,
-                                QObject *parent = nullptr);
+                                AppRouter &router, QObject *parent = nullptr);
     ~TicketConversationViewModel() override;
 
     [[nodiscard]] qint64 ticketId() const { return m_ticketId; }
@@ -75,13 +76,13 @@ signals:
     void ticketChanged();
     void stateChanged();
     void composerTextChanged();
-    void navigateRequested(const QString &location);
 
 private:
     void setTicket(SupportTicket ticket);
     void setBusy(bool busy, std::optional<QString> error = std::nullopt);
     void unreadCountChanged(qint64 count);
 
+    AppRouter &m_router;
     LmsRepository &m_repository;
     QPointer<UnreadTicketsPoller> m_unread;
     qint64 m_ticketId;

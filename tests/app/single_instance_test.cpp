@@ -42,7 +42,7 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         environment.insert(QStringLiteral("QT_LOGGING_RULES"),
-                           QStringLiteral("lms.instance.info=true\nlms.activation.info=true"));
+                           QStringLiteral("lms.instance.info=true\nlms.app.info=true"));
         process->setProcessEnvironment(environment);
         process->setProgram(QStringLiteral(LMS_PROGRAM));
         process->setArguments(arguments);

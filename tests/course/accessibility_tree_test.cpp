@@ -383,7 +383,7 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
              if (catalog == nullptr || !test::waitUntil([&] { return !catalog->loading() && !catalog->empty(); })) {
                  return false;
              }
-             spy = std::make_unique<QSignalSpy>(catalog, &CatalogViewModel::navigateRequested);
+             spy = std::make_unique<QSignalSpy>(router.get(), &AppRouter::locationChanged);
              return true;
          },
          [&] { return QStringLiteral("خریده‌ام"); },

@@ -1,8 +1,11 @@
 #include "CourseTestSupport.h"
+#include "LocationLog.h"
 #include "PlatformFixture.h"
 #include "async/BlockingWait.h"
 #include "catalog/CatalogViewModel.h"
+#include "navigation/AppRouter.h"
 #include "resources/PageResources.h"
+#include "session/SessionNotifier.h"
 #include "storage/JsonCacheStore.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +62,13 @@ protected:
         PlatformFixture::SetUp();
         signIn();
         resources = std::make_unique<PageResources>(container->repository());
+        // The router lets only a signed-in student past the login page.
+        container->session().applyUser(UserAccount{1, QStringLiteral("دانشجو"), QStringLiteral("09120000000"), {}});
+        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
     }
     void TearDown() override
     {
+        router.reset();
         resources.reset();
         PlatformFixture::TearDown();
     }
@@ -77,6 +84,7 @@ protected:
     }
 
     std::unique_ptr<PageResources> resources;
+    std::unique_ptr<AppRouter> router;
 };
 
 } // namespace
@@ -84,7 +92,7 @@ protected:
 TEST_F(CatalogViewModelTest, FiltersAndSearchesTheList)
 {
     onJson("GET /api/catalog", catalogAnswer());
-    CatalogViewModel catalog(resources->catalog());
+    CatalogViewModel catalog(resources->catalog(), *router);
     EXPECT_TRUE(catalog.loading());
     ASSERT_TRUE(test::waitUntil([&] { return !catalog.loading(); }));
     EXPECT_EQ(shownIds(catalog), (QList<qint64>{1, 2, 3}));
@@ -132,7 +140,7 @@ TEST_F(CatalogViewModelTest, FiltersAndSearchesTheList)
 TEST_F(CatalogViewModelTest, EmptyCatalogueAndFilterMessages)
 {
     onJson("GET /api/catalog", Json{{"data", Json::array({courseJson(2, "فیگما", false)})}});
-    CatalogViewModel catalog(resources->catalog());
+    CatalogViewModel catalog(resources->catalog(), *router);
     ASSERT_TRUE(test::waitUntil([&] { return !catalog.loading(); }));
     // Only the filter removed every course: still the search wording.
     catalog.selectFilter(CatalogViewModel::Purchased);
@@ -152,17 +160,17 @@ TEST_F(CatalogViewModelTest, EmptyCatalogueAndFilterMessages)
     EXPECT_EQ(catalog.emptyMessage(), QStringLiteral("هنوز دوره‌ای وجود ندارد."));
     EXPECT_EQ(catalog.emptyIcon(), QStringLiteral("book"));
 
-    QSignalSpy navigate(&catalog, &CatalogViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     catalog.openCourse(42);
     ASSERT_EQ(navigate.count(), 1);
-    EXPECT_EQ(navigate.at(0).at(0).toString(), QStringLiteral("/courses/42"));
+    EXPECT_EQ(navigate.at(0), QStringLiteral("/courses/42"));
 }
 
 TEST_F(CatalogViewModelTest, OfflineShowsTheCachedListOrTheError)
 {
     on("GET /api/catalog", ScriptedReply{.status = 200, .body = {}, .contentType = "application/json", .reset = true});
     {
-        CatalogViewModel catalog(resources->catalog());
+        CatalogViewModel catalog(resources->catalog(), *router);
         ASSERT_TRUE(test::waitUntil([&] { return !catalog.loading(); }));
         EXPECT_FALSE(catalog.errorText().isEmpty()) << "no cache entry: the failure reaches the page";
         EXPECT_TRUE(catalog.empty());
@@ -170,7 +178,7 @@ TEST_F(CatalogViewModelTest, OfflineShowsTheCachedListOrTheError)
     // Leaving and entering again does not retry while the failure is held.
     const qsizetype tries = sent("GET /api/catalog").size();
     {
-        CatalogViewModel again(resources->catalog());
+        CatalogViewModel again(resources->catalog(), *router);
         EXPECT_FALSE(again.errorText().isEmpty());
         EXPECT_EQ(sent("GET /api/catalog").size(), tries);
     }
@@ -180,7 +188,7 @@ TEST_F(CatalogViewModelTest, OfflineShowsTheCachedListOrTheError)
     cached["data"] = catalogAnswer()["data"];
     blockingWait(JsonCacheStore::instance().writeMap(QStringLiteral("catalog"), cached));
     PageResources fresh(container->repository());
-    CatalogViewModel catalog(fresh.catalog());
+    CatalogViewModel catalog(fresh.catalog(), *router);
     ASSERT_TRUE(test::waitUntil([&] { return !catalog.loading(); }));
     EXPECT_TRUE(catalog.errorText().isEmpty());
     EXPECT_EQ(shownIds(catalog), (QList<qint64>{1, 2, 3}));
@@ -191,7 +199,7 @@ TEST_F(CatalogViewModelTest, InvalidationKeepsTheListWhileRefetching)
     onJson("GET /api/catalog", catalogAnswer());
     CourseListResource &resource = resources->catalog();
     {
-        CatalogViewModel catalog(resource);
+        CatalogViewModel catalog(resource, *router);
         ASSERT_TRUE(test::waitUntil([&] { return !catalog.loading(); }));
     }
     // Nobody watches: the invalidation waits for the next page.
@@ -202,7 +210,7 @@ TEST_F(CatalogViewModelTest, InvalidationKeepsTheListWhileRefetching)
     on("GET /api/catalog",
        ScriptedReply{
            200, QByteArray::fromStdString(catalogAnswer().dump()), "application/json", false, {}, /*hold*/ true});
-    CatalogViewModel catalog(resource);
+    CatalogViewModel catalog(resource, *router);
     ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
     EXPECT_FALSE(catalog.loading()) << "the previous list stays on screen";
     EXPECT_EQ(shownIds(catalog), (QList<qint64>{1, 2, 3}));

@@ -1,8 +1,10 @@
 #include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
+#include "LocationLog.h"
 #include "async/BlockingWait.h"
 #include "catalog/CatalogViewModel.h"
 #include "course/CourseDetailViewModel.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
 #include "resources/CourseListResource.h"
 #include "resources/PageResources.h"
@@ -23,9 +25,11 @@ protected:
         ClientAgainstServer::SetUp();
         signIn();
         resources = std::make_unique<PageResources>(container->repository());
+        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
     }
     void TearDown() override
     {
+        router.reset();
         resources.reset();
         ClientAgainstServer::TearDown();
     }
@@ -48,6 +52,7 @@ protected:
     }
 
     std::unique_ptr<PageResources> resources;
+    std::unique_ptr<AppRouter> router;
 };
 
 } // namespace
@@ -62,12 +67,12 @@ TEST_F(CourseDetailTest, ShowsTheCachedCopyFirstThenTheServersAndRefreshesTheLis
     blockingWait(JsonCacheStore::instance().writeMap(QStringLiteral("course_1"), entry));
 
     // A catalogue page watches the list, so the page's invalidation refetches it at once.
-    CatalogViewModel catalog(resources->catalog());
+    CatalogViewModel catalog(resources->catalog(), *router);
     ASSERT_TRUE(test::waitUntil([&] { return !catalog.loading(); }));
     QSignalSpy catalogChanges(&resources->catalog(), &CourseListResource::changed);
     QSignalSpy myCourses(resources.get(), &PageResources::myCoursesInvalidated);
 
-    CourseDetailViewModel page(*container, *resources, 1);
+    CourseDetailViewModel page(*container, *resources, *router, 1);
     QStringList titles;
     // The cache may already have answered while the page was being made.
     if (page.hasCourse()) {
@@ -82,7 +87,7 @@ TEST_F(CourseDetailTest, ShowsTheCachedCopyFirstThenTheServersAndRefreshesTheLis
     ASSERT_EQ(titles.size(), 2);
     EXPECT_EQ(titles[0], stale.title);
     EXPECT_EQ(titles[1], fresh.title);
-    EXPECT_TRUE(page.loadError().isEmpty());
+    EXPECT_TRUE(page.errorText().isEmpty());
     EXPECT_TRUE(page.owned());
     EXPECT_GE(catalogChanges.count(), 1) << "the catalogue was asked again";
 
@@ -101,7 +106,7 @@ TEST_F(CourseDetailTest, ShowsTheCachedCopyFirstThenTheServersAndRefreshesTheLis
 
 TEST_F(CourseDetailTest, InstalmentLockedLessonsOfferThePaymentsPage)
 {
-    CourseDetailViewModel page(*container, *resources, 2);
+    CourseDetailViewModel page(*container, *resources, *router, 2);
     ASSERT_TRUE(test::waitUntil([&] { return settled(page); }));
     bool found = false;
     for (const QVariant &fasl : page.fasls()) {
@@ -115,10 +120,10 @@ TEST_F(CourseDetailTest, InstalmentLockedLessonsOfferThePaymentsPage)
         }
     }
     EXPECT_TRUE(found);
-    QSignalSpy navigate(&page, &CourseDetailViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     page.goToPayments();
     ASSERT_EQ(navigate.count(), 1);
-    EXPECT_EQ(navigate.at(0).at(0).toString(), QStringLiteral("/payments"));
+    EXPECT_EQ(navigate.at(0), QStringLiteral("/payments"));
 }
 
 TEST_F(CourseDetailTest, OpensTheLinkedLessonOnceAtItsStartPosition)
@@ -127,7 +132,7 @@ TEST_F(CourseDetailTest, OpensTheLinkedLessonOnceAtItsStartPosition)
     const auto lesson = firstLesson(course, [](const Lesson &l) { return l.isPlayable() && !l.isFree; });
     ASSERT_TRUE(lesson);
 
-    CourseDetailViewModel page(*container, *resources, 1, lesson->id, 90);
+    CourseDetailViewModel page(*container, *resources, *router, 1, lesson->id, 90);
     QSignalSpy player(&page, &CourseDetailViewModel::openPlayerRequested);
     ASSERT_TRUE(test::waitUntil([&] { return player.count() == 1; }));
     const auto inputs = player.at(0).at(0).value<PlayerPageInputs>();
@@ -162,7 +167,7 @@ TEST_F(CourseDetailTest, LockedOrForeignLessonLinksOnlyShowTheCourse)
     };
     const Case cases[] = {{3, locked->id}, {1, other.flatLessons().first().id}, {1, 999999}};
     for (const Case &c : cases) {
-        CourseDetailViewModel page(*container, *resources, c.courseId, c.lessonId, 30);
+        CourseDetailViewModel page(*container, *resources, *router, c.courseId, c.lessonId, 30);
         QSignalSpy player(&page, &CourseDetailViewModel::openPlayerRequested);
         ASSERT_TRUE(test::waitUntil([&] { return settled(page); }));
         QCoreApplication::processEvents();
@@ -173,7 +178,7 @@ TEST_F(CourseDetailTest, LockedOrForeignLessonLinksOnlyShowTheCourse)
 
 TEST_F(CourseDetailTest, BookmarkTogglesReachTheServer)
 {
-    CourseDetailViewModel page(*container, *resources, 1);
+    CourseDetailViewModel page(*container, *resources, *router, 1);
     ASSERT_TRUE(test::waitUntil([&] { return settled(page); }));
     const Course course = *page.course();
     const auto lesson
@@ -192,7 +197,7 @@ TEST_F(CourseDetailTest, BookmarkTogglesReachTheServer)
     EXPECT_EQ(page.course()->bookmarkedFaslIds.contains(faslId), !wasBookmarked);
     blockingWait(page.toggleFaslBookmarkTask(faslId));
     EXPECT_EQ(page.course()->bookmarkedFaslIds.contains(faslId), wasBookmarked);
-    EXPECT_TRUE(page.loadError().isEmpty());
+    EXPECT_TRUE(page.errorText().isEmpty());
 }
 
 TEST_F(CourseDetailTest, UnreachableServerShowsTheCacheOrTheMessage)
@@ -201,26 +206,26 @@ TEST_F(CourseDetailTest, UnreachableServerShowsTheCacheOrTheMessage)
     server.reset();
 
     {
-        CourseDetailViewModel page(*container, *resources, 4);
+        CourseDetailViewModel page(*container, *resources, *router, 4);
         ASSERT_TRUE(test::waitUntil([&] { return !page.loading(); }));
         EXPECT_FALSE(page.hasCourse());
-        EXPECT_FALSE(page.loadError().isEmpty());
+        EXPECT_FALSE(page.errorText().isEmpty());
     }
-    CourseDetailViewModel page(*container, *resources, 1);
+    CourseDetailViewModel page(*container, *resources, *router, 1);
     ASSERT_TRUE(test::waitUntil([&] { return page.hasCourse(); }));
     blockingWait(page.reloadTask());
     EXPECT_EQ(page.title(), fresh.title);
-    EXPECT_TRUE(page.loadError().isEmpty()) << "a cached course shows no message";
+    EXPECT_TRUE(page.errorText().isEmpty()) << "a cached course shows no message";
 
     // A failed bookmark change says why in the summary card and keeps the course.
     blockingWait(page.toggleLessonBookmarkTask(fresh.flatLessons().first().id));
-    EXPECT_FALSE(page.loadError().isEmpty());
+    EXPECT_FALSE(page.errorText().isEmpty());
     EXPECT_TRUE(page.hasCourse());
 }
 
 TEST_F(CourseDetailTest, PriceBlockCountsOnlyAValidCoupon)
 {
-    CourseDetailViewModel page(*container, *resources, 3);
+    CourseDetailViewModel page(*container, *resources, *router, 3);
     ASSERT_TRUE(test::waitUntil([&] { return settled(page); }));
     const qint64 price = page.course()->priceToman;
     EXPECT_TRUE(page.price().value(QStringLiteral("original")).toString().isEmpty());

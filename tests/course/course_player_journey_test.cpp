@@ -4,6 +4,7 @@
 #include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
 #include "EngineError.h"
+#include "LocationLog.h"
 #include "PlayerWindowTest.h"
 #include "SecurePlayerPageModel.h"
 #include "api/ApiException.h"
@@ -110,10 +111,9 @@ TEST_F(CoursePlayerJourneyTest, ALessonWatchedFromTheCataloguePlaysReportsItsPro
     ASSERT_TRUE(catalog->errorText().isEmpty()) << catalog->errorText().toStdString();
     ASSERT_GT(catalog->courses()->rowCount(), 1);
     ASSERT_TRUE(ownedId);
-    QSignalSpy navigate(catalog, &CatalogViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     catalog->openCourse(*ownedId);
     ASSERT_EQ(navigate.count(), 1);
-    router->go(navigate.at(0).at(0).toString());
     ASSERT_EQ(router->page(), AppRouter::CourseDetailPage);
     ASSERT_EQ(router->courseId(), *ownedId);
 
@@ -200,7 +200,7 @@ TEST_F(CoursePlayerJourneyTest, ALessonWatchedFromTheCataloguePlaysReportsItsPro
     EXPECT_EQ(after.value(QStringLiteral("mark")).toString(), QStringLiteral("resume"));
     EXPECT_TRUE(after.value(QStringLiteral("showsProgress")).toBool());
     EXPECT_NE(after.value(QStringLiteral("subtitle")).toString(), before.value(QStringLiteral("subtitle")).toString());
-    EXPECT_TRUE(course->loadError().isEmpty());
+    EXPECT_TRUE(course->errorText().isEmpty());
 }
 
 // A computer whose video engine cannot be made (libmpv missing from the installation): the course

@@ -5,6 +5,7 @@
 #include "async/BlockingWait.h"
 #include "callbooking/CourseCallBookingViewModel.h"
 #include "course/CourseDetailViewModel.h"
+#include "navigation/AppRouter.h"
 #include "pdf/CoursePdfSectionViewModel.h"
 #include "resources/PageResources.h"
 
@@ -38,15 +39,18 @@ protected:
         PlatformFixture::SetUp();
         signIn();
         resources = std::make_unique<PageResources>(container->repository());
+        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
         onJson("GET /api/payment-methods", Json{{"data", {{"zarinpal_enabled", true}, {"sheba_enabled", false}}}});
     }
     void TearDown() override
     {
+        router.reset();
         resources.reset();
         PlatformFixture::TearDown();
     }
 
     std::unique_ptr<PageResources> resources;
+    std::unique_ptr<AppRouter> router;
 };
 
 } // namespace
@@ -54,7 +58,7 @@ protected:
 TEST_F(CourseScriptedTest, ResumeCheckFollowsThePendingPurchase)
 {
     onJson("GET /api/catalog/7", courseAnswer(false));
-    CourseDetailViewModel page(*container, *resources, 7);
+    CourseDetailViewModel page(*container, *resources, *router, 7);
     ASSERT_TRUE(test::waitUntil([&] { return page.paymentMethods().has_value(); }));
     QSignalSpy prompt(&page, &CourseDetailViewModel::callBookingPromptRequested);
     QSignalSpy purchases(resources.get(), &PageResources::myPurchasesInvalidated);
@@ -91,7 +95,7 @@ TEST_F(CourseScriptedTest, AFailedPaymentMethodsRequestKeepsThePreviousMethods)
 {
     onJson("GET /api/catalog/7", courseAnswer(false));
     onJson("GET /api/payment-methods", Json{{"data", {{"zarinpal_enabled", false}, {"sheba_enabled", true}}}});
-    CourseDetailViewModel page(*container, *resources, 7);
+    CourseDetailViewModel page(*container, *resources, *router, 7);
     ASSERT_TRUE(test::waitUntil([&] { return page.paymentMethods().has_value(); }));
     on("GET /api/payment-methods", ScriptedReply{.status = 500, .body = R"({"message":"x"})"});
     blockingWait(page.reloadTask());
@@ -222,7 +226,7 @@ TEST_F(CourseScriptedTest, OpenLessonDescriptionsStayOpenAcrossReloadsWhileTheLe
     };
 
     onJson("GET /api/catalog/7", answerWith({70, 71, 72}));
-    CourseDetailViewModel page(*container, *resources, 7);
+    CourseDetailViewModel page(*container, *resources, *router, 7);
     ASSERT_TRUE(test::waitUntil([&] { return page.paymentMethods().has_value(); }));
     EXPECT_TRUE(openRows(page).isEmpty()) << "every accordion starts closed";
     page.setDescriptionOpen(70, true);

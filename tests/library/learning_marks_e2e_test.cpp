@@ -1,6 +1,7 @@
 // The notes and bookmarks pages against the embedded server: what the player and the course page
 // mark is found here, changed here, and the change is what the server then returns.
 #include "LibraryTestSupport.h"
+#include "LocationLog.h"
 #include "bookmarks/BookmarksViewModel.h"
 #include "course/CourseDetailViewModel.h"
 #include "notes/NotesViewModel.h"
@@ -68,10 +69,9 @@ TEST_F(LearningMarksTest, ANoteFromThePlayerOpensItsMomentAndIsEditedAndDeletedH
     EXPECT_EQ(index.data(NoteListModel::BodyRole).toString(), QStringLiteral("نکتهٔ مهم"));
 
     // Go to video: the course page opens the lesson's player at the note's second.
-    QSignalSpy navigate(notes.get(), &NotesViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     notes->goToVideo(row);
     ASSERT_EQ(navigate.count(), 1);
-    router->go(navigate.at(0).at(0).toString());
     ASSERT_EQ(router->courseId(), 1);
     std::unique_ptr<CourseDetailViewModel> course(
         services->newCourseDetailViewModel(nullptr, router->courseId(), router->lessonParam(), router->startParam()));
@@ -123,7 +123,7 @@ TEST_F(LearningMarksTest, ABookmarkFromTheCoursePageIsListedAndItsRemovalReaches
     signIn();
     const Lesson lesson = ownedLesson();
     PageResources &resources = services->pageResources();
-    CourseDetailViewModel coursePage(*container, resources, 1);
+    CourseDetailViewModel coursePage(*container, resources, *router, 1);
     ASSERT_TRUE(test::waitUntil([&] { return coursePage.hasCourse(); }));
     if (coursePage.course()->bookmarkedLessonIds.contains(lesson.id)) {
         blockingWait(coursePage.toggleLessonBookmarkTask(lesson.id));
@@ -143,10 +143,10 @@ TEST_F(LearningMarksTest, ABookmarkFromTheCoursePageIsListedAndItsRemovalReaches
     ASSERT_GE(row, 0);
     EXPECT_EQ(bookmarks->bookmarks()->index(row).data(BookmarkListModel::TitleRole).toString(), lesson.title);
 
-    QSignalSpy navigate(bookmarks.get(), &BookmarksViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     bookmarks->open(row);
     ASSERT_EQ(navigate.count(), 1);
-    EXPECT_EQ(navigate.at(0).at(0).toString(), QStringLiteral("/courses/1"));
+    EXPECT_EQ(navigate.at(0), QStringLiteral("/courses/1"));
 
     const int before = bookmarks->bookmarks()->rowCount();
     bookmarks->remove(row);

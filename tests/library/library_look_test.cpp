@@ -2,6 +2,7 @@
 // names a screen reader reads for the bars and buttons, and PNGs to look at (LMS_SCREENSHOT_DIR).
 #include "CourseTestSupport.h"
 #include "LibraryTestSupport.h"
+#include "LocationLog.h"
 #include "PageWindowTest.h"
 #include "bookmarks/BookmarksViewModel.h"
 #include "library/MyCoursesViewModel.h"
@@ -220,7 +221,7 @@ TEST_F(LibraryLookTest, MyCoursesWithProgressFiltersAndTheKeyboard)
     save(QStringLiteral("library-data"));
 
     // Tab into the list, down to the second course, Enter opens it.
-    QSignalSpy navigate(mine, &MyCoursesViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     ASSERT_NE(tabTo(first), nullptr);
     QTest::keyClick(window.get(), Qt::Key_Down);
     QQuickItem *focused = window->activeFocusItem();
@@ -229,7 +230,7 @@ TEST_F(LibraryLookTest, MyCoursesWithProgressFiltersAndTheKeyboard)
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_EQ(navigate.count(), 1);
     EXPECT_EQ(
-        navigate.at(0).at(0).toString(),
+        navigate.at(0),
         QStringLiteral("/courses/%1").arg(mine->courses()->index(1).data(MyCourseRowModel::CourseIdRole).toLongLong()));
 
     mine->setSearchText(QStringLiteral("چیزی که نیست"));

@@ -4,6 +4,7 @@
 #include "async/BlockingWait.h"
 #include "checkout/CheckoutModel.h"
 #include "course/CourseDetailViewModel.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
 #include "resources/PageResources.h"
 
@@ -31,19 +32,21 @@ protected:
         ClientAgainstServer::SetUp();
         signIn();
         resources = std::make_unique<PageResources>(container->repository());
+        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
         auto owned = std::make_unique<test::GatewayBrowser>(server->caFile());
         browser = owned.get();
         resources->setWebOpener(std::move(owned));
     }
     void TearDown() override
     {
+        router.reset();
         resources.reset();
         ClientAgainstServer::TearDown();
     }
 
     std::unique_ptr<CourseDetailViewModel> openCourse(qint64 id)
     {
-        auto page = std::make_unique<CourseDetailViewModel>(*container, *resources, id);
+        auto page = std::make_unique<CourseDetailViewModel>(*container, *resources, *router, id);
         page->checkout()->setPollStep(100ms);
         EXPECT_TRUE(test::waitUntil([&] { return page->hasCourse() && page->paymentMethods().has_value(); }));
         return page;
@@ -62,6 +65,7 @@ protected:
     }
 
     std::unique_ptr<PageResources> resources;
+    std::unique_ptr<AppRouter> router;
     test::GatewayBrowser *browser = nullptr;
 };
 
@@ -151,8 +155,8 @@ TEST_F(CheckoutTest, AnInvalidCouponShowsTheServersSentenceAndKeepsThePrice)
     EXPECT_EQ(checkout.payableAmount(), 720'000);
     checkout.setCouponText(QStringLiteral("NOSUCHCODE"));
     blockingWait(checkout.applyCouponTask());
-    EXPECT_FALSE(page->loadError().isEmpty());
-    EXPECT_EQ(page->loadError(), page->couponQuote()->message);
+    EXPECT_FALSE(page->errorText().isEmpty());
+    EXPECT_EQ(page->errorText(), page->couponQuote()->message);
     EXPECT_EQ(checkout.payableAmount(), 900'000) << "an invalid answer replaces the previous quote";
     EXPECT_TRUE(checkout.quoteMessage().isEmpty());
 }

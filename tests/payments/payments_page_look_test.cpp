@@ -174,7 +174,7 @@ TEST_F(PaymentsLookTest, InstalmentsUnderReviewAndTheirControls)
     cancel->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTest::qWait(300);
     EXPECT_EQ(model->busyInstallmentId(), 0);
-    EXPECT_EQ(model->error(), QString());
+    EXPECT_EQ(model->actionError(), QString());
 
     // A screen reader's press starts the payment, once.
     ASSERT_NE(payCourseTwo, nullptr);

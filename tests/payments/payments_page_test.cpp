@@ -125,7 +125,7 @@ TEST_F(PaymentsPageTest, SecondInstalmentByGatewayThenThirdByTransfer)
     ASSERT_TRUE(test::waitUntil([&] { return !page->isRunning(second); }, 60'000));
     ASSERT_EQ(browser->opened().size(), 2) << "the first instalment's page and this one's";
     EXPECT_EQ(browser->opened().last().scheme(), QStringLiteral("https"));
-    EXPECT_EQ(page->error(), QString()) << browser->error().toStdString();
+    EXPECT_EQ(page->actionError(), QString()) << browser->error().toStdString();
     EXPECT_FALSE(page->waitingForGateway());
     EXPECT_EQ(page->busyInstallmentId(), 0);
     std::optional<PurchaseRecord> shown = onPage(*page, bought.id);
@@ -136,15 +136,15 @@ TEST_F(PaymentsPageTest, SecondInstalmentByGatewayThenThirdByTransfer)
 
     // Details that are too short once trimmed are refused on the page and never sent.
     page->payInstallmentSheba(third, QStringLiteral("  ab \n"));
-    EXPECT_EQ(page->error(), PaymentTexts::shebaDetailsTooShort());
+    EXPECT_EQ(page->actionError(), PaymentTexts::shebaDetailsTooShort());
     EXPECT_FALSE(page->isRunning(third));
     EXPECT_EQ(serverPurchase(kThreeInstalmentCourse)->installments[2].status, QStringLiteral("pending"));
 
     page->payInstallmentSheba(third, QStringLiteral("  پیگیری 884412، ساعت 10  "));
-    EXPECT_EQ(page->error(), QString()) << "a new action clears the last error";
+    EXPECT_EQ(page->actionError(), QString()) << "a new action clears the last error";
     page->payInstallmentSheba(third, QStringLiteral("پیگیری دوباره"));
     ASSERT_TRUE(test::waitUntil([&] { return !page->isRunning(third); }));
-    EXPECT_EQ(page->error(), QString());
+    EXPECT_EQ(page->actionError(), QString());
     shown = onPage(*page, bought.id);
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->installments[2].status, QStringLiteral("awaiting_review"));
@@ -175,7 +175,7 @@ TEST_F(PaymentsPageTest, ExtensionIsGrantedOnceAndItsButtonGoes)
     page->extendInstallment(before.id);
     page->extendInstallment(before.id);
     ASSERT_TRUE(test::waitUntil([&] { return !page->isRunning(before.id); }));
-    EXPECT_EQ(page->error(), QString());
+    EXPECT_EQ(page->actionError(), QString());
 
     const PurchaseInstallment after = onPage(*page, seeded.id)->installments[1];
     EXPECT_FALSE(after.canExtend) << "the button goes";
@@ -279,5 +279,5 @@ TEST_F(FreshStudentPaymentsTest, SeesAnEmptyList)
     EXPECT_TRUE(page.loading());
     ASSERT_TRUE(test::waitUntil([&] { return page.hasList(); }));
     EXPECT_TRUE(page.empty());
-    EXPECT_EQ(page.loadError(), QString());
+    EXPECT_EQ(page.errorText(), QString());
 }

@@ -3,6 +3,7 @@
 // at (LMS_SCREENSHOT_DIR).
 #include "CourseTestSupport.h"
 #include "LibraryTestSupport.h"
+#include "LocationLog.h"
 #include "PageWindowTest.h"
 #include "TicketsTestSupport.h"
 #include "resources/PageResources.h"
@@ -146,12 +147,12 @@ TEST_F(SupportPagesLook, TheBoxWithItsContactCardFiltersAndTickets)
     save(QStringLiteral("support-box-closed"));
 
     // The new-ticket button and a card ask for their pages.
-    QSignalSpy navigate(box, &SupportPageViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     press(itemsNamed(QStringLiteral("newTicketButton")).value(0));
     press(itemsNamed(QStringLiteral("ticketCard")).value(0));
     ASSERT_EQ(navigate.size(), 2);
-    EXPECT_EQ(navigate[0][0].toString(), QStringLiteral("/support/new"));
-    EXPECT_TRUE(navigate[1][0].toString().startsWith(QStringLiteral("/support/")));
+    EXPECT_EQ(navigate.at(0), QStringLiteral("/support/new"));
+    EXPECT_TRUE(navigate.at(1).startsWith(QStringLiteral("/support/")));
 
     // The contact buttons open the server's links in the browser.
     QList<QUrl> opened;
@@ -214,7 +215,7 @@ TEST_F(SupportPagesLook, TheNewTicketFormFromTheKeyboard)
     EXPECT_EQ(form->message(), QStringLiteral("سلام\nگواهی کی صادر می‌شود؟"));
     save(QStringLiteral("support-new-ticket"));
 
-    QSignalSpy navigate(form, &NewTicketViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     press(itemNamed(window->contentItem(), QStringLiteral("sendTicketButton")));
     ASSERT_TRUE(test::waitUntil([&] { return !navigate.isEmpty() || !form->errorText().isEmpty(); }));
     ASSERT_EQ(navigate.size(), 1) << form->errorText().toStdString();

@@ -3,8 +3,10 @@
 #include "ClientAgainstServer.h"
 #include "CourseTestSupport.h"
 #include "LibraryTestSupport.h"
+#include "LocationLog.h"
 #include "TicketsTestSupport.h"
 #include "course/CourseDetailViewModel.h"
+#include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
 #include "resources/CourseListResource.h"
 #include "resources/PageResources.h"
@@ -38,12 +40,14 @@ protected:
         qputenv("TMPDIR", clipFolder.path().toUtf8());
         signIn();
         resources = std::make_unique<PageResources>(container->repository());
+        router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
         unread = std::make_unique<UnreadTicketsPoller>(
             [this] { return container->repository().studentUnreadTicketCount(); }, 150ms);
     }
     void TearDown() override
     {
         unread.reset();
+        router.reset();
         resources.reset();
         ClientAgainstServer::TearDown();
         if (m_savedTmp.isEmpty()) {
@@ -57,13 +61,13 @@ protected:
 
     std::unique_ptr<SupportPageViewModel> box(std::chrono::milliseconds interval = 12s)
     {
-        auto model = std::make_unique<SupportPageViewModel>(container->repository(), *resources, interval);
+        auto model = std::make_unique<SupportPageViewModel>(container->repository(), *resources, *router, interval);
         EXPECT_TRUE(test::waitUntil([&] { return !model->ticketsLoading() && !model->contactLoading(); }));
         return model;
     }
     std::unique_ptr<TicketConversationViewModel> conversation(qint64 ticketId)
     {
-        auto model = std::make_unique<TicketConversationViewModel>(container->repository(), *unread, ticketId);
+        auto model = std::make_unique<TicketConversationViewModel>(container->repository(), *unread, ticketId, *router);
         EXPECT_TRUE(test::waitUntil([&] { return model->loaded() || !model->errorText().isEmpty(); }));
         return model;
     }
@@ -87,6 +91,7 @@ protected:
 
     QTemporaryDir clipFolder;
     std::unique_ptr<PageResources> resources;
+    std::unique_ptr<AppRouter> router;
     std::unique_ptr<UnreadTicketsPoller> unread;
 
 private:
@@ -124,18 +129,18 @@ TEST_F(TicketsEndToEnd, TheBoxShowsTheContactCardAndKeepsEachFilterToItsStatuses
                     .toString()
                     .startsWith(QStringLiteral("پیام جدید · پاسخ‌داده‌شده · ")));
 
-    QSignalSpy navigate(model.get(), &SupportPageViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     model->openTicket(first.data(TicketListModel::TicketIdRole).toLongLong());
     model->newTicket();
     ASSERT_EQ(navigate.size(), 2);
-    EXPECT_EQ(navigate[0][0].toString(),
+    EXPECT_EQ(navigate.at(0),
               QStringLiteral("/support/%1").arg(first.data(TicketListModel::TicketIdRole).toLongLong()));
-    EXPECT_EQ(navigate[1][0].toString(), QStringLiteral("/support/new"));
+    EXPECT_EQ(navigate.at(1), QStringLiteral("/support/new"));
 }
 
 TEST_F(TicketsEndToEnd, TheCoursePageOffersTheSameContactButtons)
 {
-    CourseDetailViewModel course(*container, *resources, 3);
+    CourseDetailViewModel course(*container, *resources, *router, 3);
     ContactActions *contact = course.contact();
     ASSERT_NE(contact, nullptr);
     EXPECT_FALSE(contact->loaded());
@@ -158,7 +163,7 @@ TEST_F(TicketsEndToEnd, TheCoursePageOffersTheSameContactButtons)
 
 TEST_F(TicketsEndToEnd, ATicketWithACourseIsAnsweredClosedAndReopened)
 {
-    NewTicketViewModel form(container->repository(), *resources, *unread);
+    NewTicketViewModel form(container->repository(), *resources, *unread, *router);
     ASSERT_TRUE(test::waitUntil([&] { return form.coursesAvailable(); }));
     const QList<Course> &catalogue = resources->catalog().courses();
     ASSERT_FALSE(catalogue.isEmpty());
@@ -167,11 +172,11 @@ TEST_F(TicketsEndToEnd, ATicketWithACourseIsAnsweredClosedAndReopened)
     form.setCourseIndex(2);
     form.setSubject(QStringLiteral("سؤال دربارهٔ تمرین فصل دوم"));
     form.setMessage(QStringLiteral("سلام،\nتمرین دوم را چطور تحویل بدهم؟"));
-    QSignalSpy navigate(&form, &NewTicketViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     form.submit();
     ASSERT_TRUE(test::waitUntil([&] { return !navigate.isEmpty() || !form.errorText().isEmpty(); }));
     ASSERT_EQ(navigate.size(), 1) << form.errorText().toStdString();
-    const QString location = navigate[0][0].toString();
+    const QString location = navigate.at(0);
     ASSERT_TRUE(location.startsWith(QStringLiteral("/support/")));
     const qint64 id = location.mid(9).toLongLong();
     EXPECT_FALSE(form.busy());
@@ -318,7 +323,7 @@ TEST_F(TicketsEndToEnd, BadInputIsCleanedOrRefusedAndNothingIsCreated)
 {
     const qint64 before = test::serverTicketCount(server->dataDir());
     ASSERT_GE(before, 2);
-    NewTicketViewModel form(container->repository(), *resources, *unread);
+    NewTicketViewModel form(container->repository(), *resources, *unread, *router);
 
     // A 300-character subject is cut to 180 before sending; the server's limit refuses it.
     EXPECT_EQ(TicketDraft::from(QString(300, QLatin1Char('a')), QStringLiteral("متن"), 0).subject.size(), 180);
@@ -340,7 +345,7 @@ TEST_F(TicketsEndToEnd, BadInputIsCleanedOrRefusedAndNothingIsCreated)
     EXPECT_EQ(test::serverTicketCount(server->dataDir()), before);
 
     // Control characters are taken out and the rest is sent.
-    QSignalSpy navigate(&form, &NewTicketViewModel::navigateRequested);
+    test::LocationLog navigate(*router);
     form.setSubject(QStringLiteral("موضوع\u0001 با\u001B نویسهٔ کنترلی"));
     form.setMessage(QStringLiteral("پیام\u0000 درست"));
     form.submit();
@@ -348,7 +353,7 @@ TEST_F(TicketsEndToEnd, BadInputIsCleanedOrRefusedAndNothingIsCreated)
     ASSERT_EQ(navigate.size(), 1) << form.errorText().toStdString();
     EXPECT_TRUE(form.errorText().isEmpty());
     EXPECT_EQ(test::serverTicketCount(server->dataDir()), before + 1);
-    auto ticket = conversation(navigate[0][0].toString().mid(9).toLongLong());
+    auto ticket = conversation(navigate.at(0).mid(9).toLongLong());
     EXPECT_EQ(ticket->subject(), QStringLiteral("موضوع با نویسهٔ کنترلی"));
     EXPECT_TRUE(ticket->courseTitle().isEmpty()) << "no course chosen: a general ticket";
     ASSERT_EQ(ticket->messages()->rowCount(), 1);

@@ -1,5 +1,6 @@
 #include "support/voice/VoiceClipPlayer.h"
 
+#include "AppLogging.h"
 #include "async/Detached.h"
 #include "support/voice/AudioFormats.h"
 
@@ -7,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QUrl>
@@ -17,8 +17,6 @@
 #include <stdexcept>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcVoicePlayer, "lms.voice.player")
 
 namespace {
 
@@ -62,7 +60,7 @@ VoiceClipPlayer::VoiceClipPlayer(Loader loader, QObject *parent)
         if (error == QMediaPlayer::NoError || !m_loaded) {
             return; // a failure while loading is reported by the load itself
         }
-        qCWarning(lcVoicePlayer) << "voice clip player failed:" << error << text;
+        qCWarning(lcSupport) << "voice clip player failed:" << error << text;
         // The file is kept: the next toggle starts it again from the beginning.
         m_error = QStringLiteral("پخش ممکن نشد");
         emit changed();
@@ -90,7 +88,7 @@ qint64 VoiceClipPlayer::positionMs() const
 
 void VoiceClipPlayer::toggle()
 {
-    runDetached(toggleTask(), lcVoicePlayer(), "voice clip toggle");
+    runDetached(toggleTask(), lcSupport(), "voice clip toggle");
 }
 
 QCoro::Task<void> VoiceClipPlayer::toggleTask()
@@ -169,7 +167,7 @@ QCoro::Task<bool> VoiceClipPlayer::load()
 
 void VoiceClipPlayer::fail(const QString &detail)
 {
-    qCWarning(lcVoicePlayer) << "voice clip could not be loaded:" << detail;
+    qCWarning(lcSupport) << "voice clip could not be loaded:" << detail;
     m_player->setSource({});
     if (!m_filePath.isEmpty()) {
         QFile::remove(m_filePath);

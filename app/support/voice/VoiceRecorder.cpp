@@ -1,5 +1,6 @@
 #include "support/voice/VoiceRecorder.h"
 
+#include "AppLogging.h"
 #include "support/voice/AudioFormats.h"
 #include "support/voice/WavRecording.h"
 
@@ -8,7 +9,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaFormat>
@@ -19,8 +19,6 @@
 #include <utility>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcVoiceRecorder, "lms.voice.recorder")
 
 namespace {
 // How long a stop may take before the recording is given up.
@@ -122,7 +120,7 @@ void VoiceRecorder::start()
     // Qt has no microphone permission query here: no input device counts as a refusal.
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
     if (device.isNull()) {
-        qCWarning(lcVoiceRecorder) << "no audio input device";
+        qCWarning(lcSupport) << "no audio input device";
         emit microphoneRefused();
         return;
     }
@@ -163,7 +161,7 @@ bool VoiceRecorder::startWav(const QAudioDevice &device)
     auto *wav = new WavRecording(this);
     QString error;
     if (!wav->start(device, m_path, kSampleRate, kChannels, &error)) {
-        qCWarning(lcVoiceRecorder) << "recording did not start:" << error;
+        qCWarning(lcSupport) << "recording did not start:" << error;
         delete wav;
         return false;
     }
@@ -218,7 +216,7 @@ void VoiceRecorder::finish(const QString &path)
     m_started.invalidate();
     setState(State::Idle);
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        qCWarning(lcVoiceRecorder) << "the recorder stopped without a file";
+        qCWarning(lcSupport) << "the recorder stopped without a file";
         return;
     }
     emit recorded(path, clampDuration(duration));
@@ -226,7 +224,7 @@ void VoiceRecorder::finish(const QString &path)
 
 void VoiceRecorder::abandon(const QString &why)
 {
-    qCWarning(lcVoiceRecorder) << "recording abandoned:" << why;
+    qCWarning(lcSupport) << "recording abandoned:" << why;
     if (m_recorder != nullptr && m_recorder->recorderState() != QMediaRecorder::StoppedState) {
         m_recorder->stop();
     }
