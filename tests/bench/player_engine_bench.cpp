@@ -5,6 +5,7 @@
 #include "DevServerHarness.h"
 #include "LessonProperties.h"
 #include "MpvEngine.h"
+#include "PrivateHome.h"
 #include "ServerTrust.h"
 #include "SpinWait.h"
 #include "StreamProxyServer.h"
@@ -401,10 +402,7 @@ int main(int argc, char **argv)
 {
     // The client's vault and caches go to a throw-away home, as in the tests.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lms-bench-home-XXXXXX"));
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_CACHE_HOME");
+    lms::test::usePrivateHome(home.path());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Platform platform;

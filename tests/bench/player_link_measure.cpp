@@ -10,6 +10,7 @@
 #include "LinkShaper.h"
 #include "MpvEngine.h"
 #include "PlayerServer.h"
+#include "PrivateHome.h"
 #include "SecurePlayerPageModel.h"
 #include "ServerTrust.h"
 #include "SpinWait.h"
@@ -399,10 +400,7 @@ struct Bench {
 int main(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lms-link-bench-XXXXXX"));
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_CACHE_HOME");
+    lms::test::usePrivateHome(home.path());
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOptions({{QStringLiteral("media"), QStringLiteral("MPEG-TS file"), QStringLiteral("file")},

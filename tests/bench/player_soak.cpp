@@ -9,6 +9,7 @@
 #include "DevServerHarness.h"
 #include "MpvEngine.h"
 #include "PlayerServer.h"
+#include "PrivateHome.h"
 #include "SecurePlayerPageModel.h"
 #include "ServerTrust.h"
 #include "SpinWait.h"
@@ -67,10 +68,7 @@ QString mib(qint64 kib)
 int main(int argc, char **argv)
 {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lms-soak-XXXXXX"));
-    qputenv("HOME", home.path().toLocal8Bit());
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_CACHE_HOME");
+    lms::test::usePrivateHome(home.path());
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOptions({{QStringLiteral("minutes"), QStringLiteral("minutes of playing"), QStringLiteral("n"), "60"},

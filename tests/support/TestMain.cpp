@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "PrivateHome.h"
 #include "storage/AppSecrets.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,7 @@ int main(int argc, char **argv)
         return 2;
     }
     g_home = home.path();
-    qputenv("HOME", g_home.toLocal8Bit());
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_CACHE_HOME");
+    lms::test::usePrivateHome(g_home);
     // A temporary folder of this process's own: tests that look at what was left in it do not see
     // the files of suites running beside them.
     const QString temp = g_home + QStringLiteral("/tmp");
