@@ -245,7 +245,11 @@ QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, qint64 fi
             throw StreamProxyError(QStringLiteral("media response timed out"), url, true);
         }
     }
-    trouble(false);
+    // Only an answer ends the trouble: a refused or reset connection also finishes the reply, and
+    // clearing the mark for it would make the waiting sentence blink at every retry.
+    if (statusOf().isValid()) {
+        trouble(false);
+    }
 
     UpstreamAnswer answer;
     answer.status = statusOf().toInt();
@@ -281,7 +285,9 @@ QCoro::Task<UpstreamAnswer> readAnswer(QNetworkReply *reply, QUrl url, qint64 fi
             reply->abort();
             throw StreamProxyError(QStringLiteral("media body timed out"), url, true);
         }
-        trouble(false);
+        if (reply->bytesAvailable() > 0) {
+            trouble(false);
+        }
     }
 
     if (ApiPins::refusedCertificate(reply)) {

@@ -20,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -1155,6 +1156,9 @@ TEST_F(StreamProxyTest, ARideOutProxyWaitsForADroppedLinkAndContinuesTheRangeWhe
     ASSERT_FALSE(trouble.isEmpty());
     EXPECT_TRUE(trouble.constFirst());
     EXPECT_FALSE(trouble.constLast());
+    // In trouble from the silence until the rest arrives: the reset connection between does not
+    // end it for a moment.
+    EXPECT_EQ(trouble, (QList<bool>{true, false}));
     EXPECT_TRUE(proxy->cacheOrder().contains(QStringLiteral("0-99999")));
     EXPECT_FALSE(proxy->linkTrouble());
     ASSERT_FALSE(pauses.empty());
@@ -1260,4 +1264,34 @@ TEST_F(StreamProxyTest, TheEnginesFirstRangeReusesTheWarmUpHead)
     const std::shared_ptr<const QByteArray> cached = proxy->cachedBuffer(QStringLiteral("0-%1").arg(kSpan - 1));
     ASSERT_TRUE(cached);
     EXPECT_TRUE(*cached == mediaBytes(0, kSpan - 1));
+}
+
+// A media host that refuses every connection: the link counts as in trouble from the first
+// refusal on, without a moment's end at each retry (the waiting sentence would blink).
+TEST_F(StreamProxyTest, RefusedConnectionsKeepTheLinkInTroubleWithoutABlink)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    session.mediaUrl = QStringLiteral("https://localhost:%1/media/lesson-7.ts").arg(closedPort);
+    StreamProxyOptions options = fastOptions();
+    options.rideOutOutages = true;
+    int failures = 0;
+    options.outagePause = [&failures](int made) {
+        failures = made;
+        return milliseconds{20};
+    };
+    startProxy(options);
+    QList<bool> trouble;
+    QObject::connect(proxy.get(), &StreamProxyServer::linkTroubleChanged,
+                     [&trouble](bool value) { trouble.append(value); });
+
+    startEngine(QByteArray("bytes=0-99"));
+    ASSERT_TRUE(spinUntil([&] { return failures >= 4; }));
+    EXPECT_EQ(trouble, QList<bool>{true});
+    EXPECT_TRUE(proxy->linkTrouble());
+    proxy->stop();
 }
