@@ -142,8 +142,12 @@ TEST_F(PlayerLinkWindowTest, ADroppedLinkShowsAQuietSentenceThenTheErrorWhoseRet
         QTest::keyClick(window.get(), Qt::Key_Tab);
     }
     EXPECT_TRUE(retry->hasActiveFocus());
+    // Back faster than it went, so a loaded machine does not decide the case; the position is
+    // judged once the engine reports one.
+    shaper->setShape({4'000, 20});
     shaper->restore();
     QTest::keyClick(window.get(), Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return !page->hasError() && !page->loading() && page->playing(); }, 60'000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !page->hasError() && !page->loading() && page->playing() && page->positionMs() > 0; }, 60'000));
     EXPECT_GE(page->positionMs(), 2'000) << "plays on where it stood, not from the start";
 }
