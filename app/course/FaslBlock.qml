@@ -47,13 +47,12 @@ LmsCard {
                 color: "#6B7280"
                 Accessible.name: "تکمیل‌شده " + (root.fasl.counter || "")
             }
-            IconButton {
-                iconName: root.fasl.bookmarked ? "bookmark-filled" : "bookmark"
-                iconColor: root.fasl.bookmarked ? LmsTheme.primary : "#6B7280"
+            IconToggle {
+                on: root.fasl.bookmarked === true
+                iconName: on ? "bookmark-filled" : "bookmark"
+                iconColor: on ? LmsTheme.primary : "#6B7280"
                 tip: "نشان‌گذاری فصل"
                 name: "نشان‌گذاری " + (root.fasl.heading || "")
-                Accessible.checkable: true
-                Accessible.checked: root.fasl.bookmarked === true
                 onClicked: if (typeof root.faslBookmarkAction === "function") root.faslBookmarkAction(root.fasl.id)
             }
         }

@@ -107,13 +107,12 @@ ColumnLayout {
                     wrapMode: Text.Wrap
                 }
             }
-            IconButton {
-                iconName: root.lesson.bookmarked ? "bookmark-filled" : "bookmark"
-                iconColor: root.lesson.bookmarked ? LmsTheme.primary : "#6B7280"
+            IconToggle {
+                on: root.lesson.bookmarked === true
+                iconName: on ? "bookmark-filled" : "bookmark"
+                iconColor: on ? LmsTheme.primary : "#6B7280"
                 tip: "نشان‌گذاری جلسه"
                 name: "نشان‌گذاری جلسه‌ی " + root.lesson.title
-                Accessible.checkable: true
-                Accessible.checked: root.lesson.bookmarked === true
                 onClicked: if (typeof root.bookmarkAction === "function") root.bookmarkAction(root.lesson.id)
             }
             LessonProgressTrailing {

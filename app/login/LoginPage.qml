@@ -31,6 +31,7 @@ Item {
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش صفحه‌ی ورود" }
 
         Item {

@@ -16,6 +16,8 @@ Page {
     signal closeRequested()
     // What a screen reader calls the window's top layer while this page is on it.
     readonly property string pageTitle: model.title
+    // Qt reports a Page as an unnamed tab; the window's top layer already carries the title.
+    Accessible.ignored: true
 
     // Pixels per point at zoom 1.
     readonly property real _pointScale: 96 / 72

@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Tarnik.Ui
 
-// A filter of the ticket box; the selected one is filled and reads as checked.
-AbstractButton {
+// A filter of the ticket box; the selected one is filled and reads as a checked radio button (the
+// role and state Qt 6.4 reports come from the control's own type, so it is one).
+T.RadioButton {
     id: chip
     property bool selected: false
 
@@ -12,10 +14,13 @@ AbstractButton {
     hoverEnabled: true
     implicitWidth: label.implicitWidth + 32
     implicitHeight: 36
-    Accessible.role: Accessible.RadioButton
+    // The model decides which filter is on; the button shows its answer, not its own toggle.
+    autoExclusive: false
+    checked: selected
+    onToggled: checked = Qt.binding(() => chip.selected)
+    indicator: null
     Accessible.name: text
     Accessible.checkable: true
-    Accessible.checked: selected
     Accessible.selectable: true
     Accessible.selected: selected
     Accessible.onPressAction: chip.clicked()

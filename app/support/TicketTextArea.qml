@@ -16,6 +16,9 @@ ScrollView {
     readonly property real _lineHeight: area.font.pixelSize * 1.7
 
     implicitHeight: Math.min(Math.max(area.implicitHeight, minLines * _lineHeight + 20), maxLines * _lineHeight + 20)
+    // The lines wrap: only a long text scrolls, downwards, and its bar is named after the field.
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+    ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش " + root.accessibleName }
 
     TextArea {
         id: area

@@ -38,6 +38,11 @@ Rectangle {
         if (hostWindow)
             hostWindow.visibility = hostWindow.visibility === Window.FullScreen ? Window.Windowed : Window.FullScreen
     }
+    component BarToggle: IconToggle {
+        iconSize: 28
+        iconColor: "white"
+        onDark: true
+    }
     component BarButton: ToolButton {
         id: barButton
         property string iconName
@@ -46,11 +51,8 @@ Rectangle {
         implicitHeight: 40
         focusPolicy: Qt.StrongFocus
         Accessible.name: label
-        Accessible.checkable: checkable
-        Accessible.checked: checked
         // Qt 6.4's controls ignore a screen reader's press; here it does what a click does.
         Accessible.onPressAction: clicked()
-        Accessible.onToggleAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
         ToolTip.visible: hovered || visualFocus
@@ -145,22 +147,23 @@ Rectangle {
                 LayoutMirroring.childrenInherit: true
                 anchors.fill: parent
                 spacing: 4
-                BarButton {
-                    iconName: area.model && area.model.playing ? "pause" : "play"
-                    label: area.model && area.model.playing ? "توقف" : "پخش"
+                // On while the lesson plays: a screen reader hears "پخش" and whether it is on, as
+                // Qt 6.4's screen reader bridge cannot carry a name that changes on a focused button.
+                BarToggle {
+                    on: !!area.model && area.model.playing
+                    iconName: on ? "pause" : "play"
+                    tip: on ? "توقف" : "پخش"
+                    name: "پخش"
                     onClicked: area.model.togglePlay()
                 }
                 BarButton { iconName: "replay-10"; label: "10 ثانیه عقب"; onClicked: area.model.seekBy(-10) }
                 BarButton { iconName: "forward-10"; label: "10 ثانیه جلو"; onClicked: area.model.seekBy(10) }
-                BarButton {
+                BarToggle {
                     id: volumeButton
-                    iconName: !area.model || area.model.volume === 0 || area.model.muted ? "volume-off"
-                            : area.model.volume < 50 ? "volume-low" : "volume-high"
-                    // A toggle: checked while the sound is off.
-                    label: "بی‌صدا"
-                    checkable: true
-                    checked: !!area.model && (area.model.muted || area.model.volume === 0)
-                    onToggled: checked = Qt.binding(() => !!area.model && (area.model.muted || area.model.volume === 0))
+                    // On while the sound is off.
+                    on: !!area.model && (area.model.muted || area.model.volume === 0)
+                    iconName: on || !area.model ? "volume-off" : area.model.volume < 50 ? "volume-low" : "volume-high"
+                    tip: "بی‌صدا"
                     onClicked: area.model.toggleMute()
                     WheelHandler { onWheel: event => area.model.changeVolume(event.angleDelta.y > 0 ? 5 : -5) }
                 }
@@ -230,12 +233,10 @@ Rectangle {
                         onClicked: area.model.setPlaybackRate(speedChip.modelData.speed)
                     }
                 }
-                BarButton {
+                BarToggle {
+                    on: !!area.hostWindow && area.hostWindow.visibility === Window.FullScreen
                     iconName: "fullscreen"
-                    label: "تمام صفحه"
-                    checkable: true
-                    checked: !!area.hostWindow && area.hostWindow.visibility === Window.FullScreen
-                    onToggled: checked = Qt.binding(() => !!area.hostWindow && area.hostWindow.visibility === Window.FullScreen)
+                    tip: "تمام صفحه"
                     onClicked: area.toggleFullScreen()
                 }
             }

@@ -113,14 +113,13 @@ Rectangle {
                     name: "یادداشت در این لحظه"
                     onClicked: page.model.composeNote()
                 }
-                IconButton {
+                IconToggle {
                     visible: !!page.model
-                    iconName: page.model && page.model.bookmarked ? "bookmark-filled" : "bookmark"
-                    iconColor: page.model && page.model.bookmarked ? LmsTheme.primary : "white"
+                    on: !!page.model && page.model.bookmarked
+                    iconName: on ? "bookmark-filled" : "bookmark"
+                    iconColor: on ? LmsTheme.primary : "white"
                     onDark: true
                     tip: "نشان‌گذاری این جلسه"
-                    Accessible.checkable: true
-                    Accessible.checked: !!page.model && page.model.bookmarked
                     onClicked: page.model.toggleBookmark()
                 }
             }

@@ -673,6 +673,10 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
             continue;
         }
         QTest::qWait(300);
+        // A screen reader that starts while the page is open: Qt's controls then put the role and
+        // state of their own type over what the page gave them, as a reader on the bus sees them.
+        QAccessible::setActive(false);
+        QAccessible::setActive(true);
         expectEveryControlNamedAndStateful(QString::fromUtf8(page.name));
         if (const QString shot = focusShots.value(QString::fromUtf8(page.name)); !shot.isEmpty()) {
             QAccessibleInterface *focused = control(shot);
@@ -688,6 +692,10 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
                 QAccessibleInterface *target = control(name);
                 EXPECT_NE(target, nullptr) << "no control named " << name.toStdString();
                 if (target != nullptr) {
+                    // Screen readers read a state only for these roles: a checked push button is
+                    // heard as a plain button.
+                    EXPECT_TRUE(target->role() == QAccessible::CheckBox || target->role() == QAccessible::RadioButton)
+                        << describe(target).toStdString();
                     EXPECT_TRUE(target->state().checkable) << name.toStdString();
                     EXPECT_EQ(bool(target->state().checked), checked) << name.toStdString();
                 }

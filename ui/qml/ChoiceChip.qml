@@ -1,10 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // One choice of a row (a filter, a day): a screen reader hears a radio button that says whether it
 // is the selected one. Return, Enter, Space and the screen reader's press choose it; the arrow keys
 // step to the chip beside it in the direction they point, in either layout direction.
-AbstractButton {
+// A radio button underneath, because Qt 6.4 reports the role and checked state of a Quick control
+// from its own type and puts them over what QML gives.
+T.RadioButton {
     id: chip
     property bool selected: false
 
@@ -12,11 +15,13 @@ AbstractButton {
     implicitHeight: 36
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
-    // Qt 6.4's controls keep their own button role; the checked state still tells the choice.
-    Accessible.role: Accessible.RadioButton
+    // The model decides which chip is chosen; the button shows its answer, not its own toggle.
+    autoExclusive: false
+    checked: selected
+    onToggled: checked = Qt.binding(() => chip.selected)
+    indicator: null
     Accessible.name: text
     Accessible.checkable: true
-    Accessible.checked: selected
     Accessible.onPressAction: if (enabled) clicked()
     Accessible.onToggleAction: if (enabled) clicked()
     Keys.onReturnPressed: clicked()

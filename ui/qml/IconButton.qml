@@ -50,10 +50,5 @@ ToolButton {
             color: root.enabled ? root.iconColor : LmsTheme.outline
         }
     }
-    background: Rectangle {
-        radius: width / 2
-        color: root.onDark ? (root.down ? Qt.rgba(1, 1, 1, 0.32) : root.hovered ? Qt.rgba(1, 1, 1, 0.24) : "transparent")
-             : root.down ? Qt.rgba(0, 0, 0, 0.10) : root.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
-        FocusRing { shown: root.visualFocus; itemRadius: width / 2; onDark: root.onDark }
-    }
+    background: RoundIconBackground { button: root; onDark: root.onDark }
 }

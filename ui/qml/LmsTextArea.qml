@@ -19,6 +19,9 @@ Column {
         id: scroller
         width: parent.width
         height: Math.min(Math.max(area.implicitHeight, 2 * root._lineHeight + 20), 4 * root._lineHeight + 20)
+        // The lines wrap: only a long text scrolls, downwards, and its bar is named after the field.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical: ScrollBar { Accessible.name: "نوار پیمایش " + root.label }
 
         TextArea {
             id: area
