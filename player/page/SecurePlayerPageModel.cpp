@@ -1,17 +1,11 @@
 #include "SecurePlayerPageModel.h"
 
-#include "LessonProperties.h"
 #include "PlaybackShutdown.h"
 #include "PlayerFormat.h"
 #include "PlayerLog.h"
-#include "StreamProxyServer.h"
-#include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "errors/Errors.h"
-#include "records/ProgressFormat.h"
 
-#include <QCoroTimer>
-#include <QDebug>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -31,13 +25,6 @@ constexpr milliseconds kKnownDuration{1'000};
 void logEntry(const QString &entry)
 {
     qCInfo(lcPlayer).noquote() << entry;
-}
-
-// Lines that also go to the debug console.
-void logConsole(const QString &consoleLine, const QString &entry)
-{
-    qDebug().noquote() << consoleLine;
-    logEntry(entry);
 }
 
 qint64 wholeSeconds(milliseconds time)
@@ -90,7 +77,7 @@ SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> serve
     connect(m_seeking, &PlayerSeeking::endReachedWhileSeeking, this, [this] { onCompletedEvent(true); });
     LessonOpening::Page opened;
     opened.rate = [this] { return m_rate; };
-    opened.generation = [this] { return m_generation; };
+    opened.generation = [this] { return m_lifecycle->generation(); };
     m_opening = new LessonOpening(m_engine, *m_sessions, *m_seeking, std::move(opened), this);
     connect(m_opening, &LessonOpening::resumeQuestionRequested, this, &SecurePlayerPageModel::resumeQuestionRequested);
     m_chapters = new PlayerChapterList(m_inputs.course, m_activeLesson.id, this);
@@ -112,6 +99,27 @@ SecurePlayerPageModel::SecurePlayerPageModel(std::shared_ptr<PlayerServer> serve
     });
     connect(m_lessonNotes, &PlayerLessonNotes::bookmarkedChanged, this, &SecurePlayerPageModel::bookmarkedChanged);
     connect(m_lessonNotes, &PlayerLessonNotes::noteDialogRequested, this, &SecurePlayerPageModel::noteDialogRequested);
+    LessonLifecycle::Page lived;
+    lived.activeLesson = [this] { return m_activeLesson; };
+    lived.nextLesson = [this] { return m_nextLesson; };
+    lived.givenStart = [this] { return m_resumeOverride ? m_resumeOverride : m_inputs.seekSeconds; };
+    lived.leaving = [this] { return m_leaving; };
+    lived.playerReleased = [this] { return m_playerReleased; };
+    lived.showsError = [this] { return m_errorText.has_value(); };
+    lived.leave = [this] { return _leavePlayer(); };
+    m_lifecycle = new LessonLifecycle(m_server, m_engine, *m_sessions, *m_opening, *m_firstFrameWatch, *m_lessonNotes,
+                                      std::move(lived), this);
+    connect(m_lifecycle, &LessonLifecycle::lessonChosen, this, &SecurePlayerPageModel::showChosenLesson);
+    connect(m_lifecycle, &LessonLifecycle::lockedLessonChosen, this,
+            [this] { emit snackbarRequested(QStringLiteral("قفل")); });
+    connect(m_lifecycle, &LessonLifecycle::ready, this, [this] {
+        m_loading = false;
+        emit statusChanged();
+    });
+    connect(m_lifecycle, &LessonLifecycle::startFailed, this, &SecurePlayerPageModel::showStartFailure);
+    connect(m_lifecycle, &LessonLifecycle::closing, this, &SecurePlayerPageModel::stopWaitingForLink);
+    connect(m_lifecycle, &LessonLifecycle::linkTroubleChanged, this, &SecurePlayerPageModel::onLinkTrouble);
+    connect(m_lifecycle, &LessonLifecycle::sessionGone, this, &SecurePlayerPageModel::onSessionLost);
 
     QPointer<SecurePlayerPageModel> self(this);
     PlaybackShutdown::setActiveHook(this, [self]() -> QCoro::Task<void> {
@@ -170,15 +178,12 @@ SecurePlayerPageModel::~SecurePlayerPageModel()
     if (m_engine) {
         disconnect(m_engine.get(), nullptr, this, nullptr);
     }
-    const std::shared_ptr<StreamProxyServer> proxy = std::exchange(m_proxy, nullptr);
     // A question still open answers "closed without a choice"; its waiter finds the page gone.
     m_opening->dismissResumeQuestion();
     if (m_engine) {
         runDetached(releaseDetached(std::exchange(m_engine, nullptr), m_playerReleased), lcPlayer(), "player release");
     }
-    if (proxy) {
-        proxy->stop();
-    }
+    m_lifecycle->stopProxy();
     // The parts go next, with the object's children: the sessions end what is still open.
 }
 
@@ -257,7 +262,7 @@ void SecurePlayerPageModel::start()
     }
     m_started = true;
     runDetached(m_lessonNotes->_loadLessonNotes(), lcPlayer(), "notes load");
-    runDetached(_start(), lcPlayer(), "start");
+    runDetached(m_lifecycle->_start(), lcPlayer(), "start");
 }
 
 QString SecurePlayerPageModel::waitingText()
@@ -438,140 +443,7 @@ void SecurePlayerPageModel::dismissNoteDialog()
     m_lessonNotes->dismissNoteDialog();
 }
 
-// ---- Start, sessions and tear-down ----
-
-QCoro::Task<void> SecurePlayerPageModel::_start()
-{
-    QPointer<SecurePlayerPageModel> self(this);
-    const quint64 generation = m_generation;
-    const std::shared_ptr<PlayerServer> server = m_server;
-    const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    const auto current = [&self, generation] { return !self.isNull() && self->m_generation == generation; };
-
-    try {
-        const PlaybackSession session = co_await m_sessions->acquire(m_activeLesson.id);
-        // A session the page no longer wants (left, or another lesson chosen meanwhile) is
-        // ended at once, so none outlives the page.
-        if (!current()) {
-            endPlaybackLater(server, session.sessionToken, "end of playback");
-            co_return;
-        }
-        const Lesson lesson = m_activeLesson;
-        m_sessions->adopt(
-            session, session.resumeSeconds >= 1 ? session.resumeSeconds : std::max<qint64>(0, lesson.positionSeconds));
-        logEntry(QStringLiteral("playback session ok lesson=%1 mpegts=%2 len=%3 url=%4")
-                     .arg(lesson.id)
-                     .arg(boolText(session.isMpegTs))
-                     .arg(session.plaintextLength + session.watermarkExtra)
-                     // Only the host: the media path may carry the session token.
-                     .arg(QUrl(session.mediaUrl).adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString()));
-
-        const std::shared_ptr<StreamProxyServer> proxy = m_server->createProxy(session);
-        m_proxy = proxy;
-        const QUrl url = proxy->start();
-        m_mediaUrl = url;
-        connect(proxy.get(), &StreamProxyServer::linkTroubleChanged, this, [self, generation](bool trouble) {
-            if (!self.isNull() && self->m_generation == generation) {
-                self->onLinkTrouble(trouble);
-            }
-        });
-        connect(proxy.get(), &StreamProxyServer::sessionGone, this, [self, generation] {
-            if (!self.isNull() && self->m_generation == generation) {
-                self->onSessionLost();
-            }
-        });
-        m_firstFrameWatch->mediaServed(url);
-        m_sessions->holdActivity();
-        const QString shownUrl = url.adjusted(QUrl::RemoveQuery).toString();
-        logConsole(QStringLiteral("lms_player proxy ready ") + shownUrl, QStringLiteral("proxy ready ") + shownUrl);
-
-        co_await applyLessonProperties(*engine, session.isMpegTs);
-        if (!current()) {
-            co_return;
-        }
-        try {
-            co_await engine->stop();
-        } catch (...) {
-        }
-        if (!current()) {
-            co_return;
-        }
-
-        // The first heartbeat overlaps the warm-up.
-        QCoro::Task<void> ping = m_sessions->_ping();
-        std::exception_ptr warmUpFailure;
-        try {
-            co_await proxy->warmUp();
-        } catch (...) {
-            warmUpFailure = std::current_exception();
-        }
-        co_await ping;
-        if (!current()) {
-            co_return;
-        }
-        if (warmUpFailure) {
-            std::rethrow_exception(warmUpFailure);
-        }
-        m_sessions->startHeartbeats();
-
-        qint64 startSeconds = lesson.resumeSeconds();
-        if (m_resumeOverride) {
-            startSeconds = *m_resumeOverride;
-        } else if (m_inputs.seekSeconds) {
-            startSeconds = *m_inputs.seekSeconds;
-        } else if (session.resumeSeconds >= 1) {
-            startSeconds = session.resumeSeconds;
-        }
-        const std::optional<qint64> resolved = co_await _resolveResumeSeconds(startSeconds);
-        if (!current()) {
-            co_return;
-        }
-        if (!resolved) {
-            co_await _leavePlayer();
-            co_return;
-        }
-        if (!m_sessions->heartbeatIsFresh()) {
-            co_await m_sessions->_ping();
-            if (!current()) {
-                co_return;
-            }
-        }
-        m_firstFrameWatch->setResumeTarget(*resolved);
-        logEntry(QStringLiteral("opening media resume=%1").arg(*resolved));
-        co_await _openMediaAt(url, *resolved);
-        if (!current()) {
-            co_return;
-        }
-        m_loading = false;
-        emit statusChanged();
-        logEntry(QStringLiteral("playback UI ready w=%1 h=%2 playing=%3")
-                     .arg(engine->videoWidth())
-                     .arg(engine->videoHeight())
-                     .arg(boolText(engine->playing())));
-        // A watch-dog of an earlier lesson never touches the player of the next one.
-        const std::function<bool()> stillWatching = [self, generation] {
-            return !self.isNull() && self->m_generation == generation && self->m_sessions->sessionToken()
-                && !self->m_errorText.has_value();
-        };
-        runDetached(m_firstFrameWatch->_ensureFirstFrame(url, *resolved, stillWatching), lcPlayer(),
-                    "first-frame watch-dog");
-        m_sessions->scheduleNextLessonPrefetch(m_nextLesson, [self, generation] {
-            return !self.isNull() && self->m_generation == generation && !self->m_leaving;
-        });
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (!current()) {
-            co_return;
-        }
-        logEntry(QStringLiteral("start failed: ") + describeException(failure));
-        m_loading = false;
-        m_errorText = ApiMessages::messageFrom(failure);
-        // Whatever failed (most often the network), the student can try the lesson again.
-        m_retryable = true;
-        m_retryAt = m_resumeOverride;
-        emit statusChanged();
-    }
-}
+// ---- The lesson shown, leaving and release ----
 
 void SecurePlayerPageModel::setActiveLesson(const Lesson &lesson)
 {
@@ -600,14 +472,11 @@ void SecurePlayerPageModel::setLinkWaiting(bool waiting)
 
 QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
 {
-    if (lesson.id == m_activeLesson.id || !lesson.hasVideo) {
-        co_return;
-    }
-    if (!lesson.isUnlocked) {
-        emit snackbarRequested(QStringLiteral("قفل"));
-        co_return;
-    }
-    QPointer<SecurePlayerPageModel> self(this);
+    return m_lifecycle->_switchLesson(std::move(lesson));
+}
+
+void SecurePlayerPageModel::showChosenLesson(const Lesson &lesson)
+{
     m_loading = true;
     m_errorText.reset();
     m_retryable = false;
@@ -618,52 +487,16 @@ QCoro::Task<void> SecurePlayerPageModel::_switchLesson(Lesson lesson)
     setCompletedBanner(false);
     setActiveLesson(lesson);
     emit statusChanged();
-
-    const bool keepPrefetch = m_sessions->prefetchedLessonId() == lesson.id;
-    QCoro::Task<void> teardown = _teardown(!keepPrefetch);
-    // The tear-down has counted itself already: a later switch or leave changes this again.
-    const quint64 generation = m_generation;
-    co_await teardown;
-    if (self.isNull() || self->m_generation != generation || self->m_leaving) {
-        co_return;
-    }
-    runDetached(m_lessonNotes->_loadLessonNotes(), lcPlayer(), "notes load");
-    co_await _start();
 }
 
-QCoro::Task<void> SecurePlayerPageModel::_teardown(bool clearPrefetch)
+void SecurePlayerPageModel::showStartFailure(const QString &text)
 {
-    ++m_generation;
-    m_linkLossTimer.stop();
-    m_stallProbe.stop();
-    setLinkWaiting(false);
-    m_engineLost = false;
-    const std::optional<QString> token = m_sessions->detachCurrent();
-    if (clearPrefetch) {
-        m_sessions->_clearPrefetchLocal(true);
-    } else {
-        m_sessions->pausePrefetch();
-    }
-    const std::shared_ptr<StreamProxyServer> proxy = std::exchange(m_proxy, nullptr);
-    m_firstFrameWatch->mediaClosed();
-    const std::shared_ptr<PlayerServer> server = m_server;
-    const std::shared_ptr<PlaybackEngine> engine = m_engine;
-    if (!m_playerReleased) {
-        try {
-            co_await engine->pause();
-        } catch (...) {
-        }
-        try {
-            co_await engine->stop();
-        } catch (...) {
-        }
-    }
-    if (proxy) {
-        proxy->stop();
-    }
-    if (token) {
-        co_await server->endPlayback(*token);
-    }
+    m_loading = false;
+    m_errorText = text;
+    // Whatever failed (most often the network), the student can try the lesson again.
+    m_retryable = true;
+    m_retryAt = m_resumeOverride;
+    emit statusChanged();
 }
 
 QCoro::Task<void> SecurePlayerPageModel::_releasePlayer()
@@ -683,7 +516,7 @@ QCoro::Task<void> SecurePlayerPageModel::_leavePlayer()
     }
     m_leaving = true;
     QPointer<SecurePlayerPageModel> self(this);
-    co_await _teardown(true);
+    co_await m_lifecycle->_teardown(true);
     if (self.isNull()) {
         co_return;
     }
@@ -699,19 +532,14 @@ QCoro::Task<void> SecurePlayerPageModel::_leavePlayer()
 QCoro::Task<void> SecurePlayerPageModel::_shutdownForAppClose()
 {
     QPointer<SecurePlayerPageModel> self(this);
-    co_await _teardown(true);
+    co_await m_lifecycle->_teardown(true);
     if (self.isNull()) {
         co_return;
     }
     co_await _releasePlayer();
 }
 
-// ---- Opening, resume question and seeking ----
-
-QCoro::Task<std::optional<qint64>> SecurePlayerPageModel::_resolveResumeSeconds(qint64 seconds)
-{
-    return m_opening->resolveStart(seconds, m_resumeOverride ? m_resumeOverride : m_inputs.seekSeconds);
-}
+// ---- Opening and seeking ----
 
 QCoro::Task<void> SecurePlayerPageModel::_openMediaAt(QUrl url, qint64 seconds)
 {
@@ -773,6 +601,14 @@ void SecurePlayerPageModel::clearError()
 
 // ---- A dropped link ----
 
+void SecurePlayerPageModel::stopWaitingForLink()
+{
+    m_linkLossTimer.stop();
+    m_stallProbe.stop();
+    setLinkWaiting(false);
+    m_engineLost = false;
+}
+
 void SecurePlayerPageModel::onLinkTrouble(bool trouble)
 {
     if (trouble == m_linkWaiting || m_leaving || m_errorText) {
@@ -800,11 +636,11 @@ void SecurePlayerPageModel::onLinkTrouble(bool trouble)
 QCoro::Task<void> SecurePlayerPageModel::resumeAfterLink()
 {
     m_engineLost = false;
-    if (!m_proxy || m_errorText || m_leaving || m_loading || m_mediaUrl.isEmpty()) {
+    if (m_lifecycle->proxy() == nullptr || m_errorText || m_leaving || m_loading || m_lifecycle->mediaUrl().isEmpty()) {
         co_return;
     }
     QPointer<SecurePlayerPageModel> self(this);
-    const quint64 generation = m_generation;
+    const quint64 generation = m_lifecycle->generation();
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
     const qint64 at = wholeSeconds(m_standPosition);
     logEntry(QStringLiteral("reopening media after the link came back resume=%1").arg(at));
@@ -812,12 +648,12 @@ QCoro::Task<void> SecurePlayerPageModel::resumeAfterLink()
         co_await engine->stop();
     } catch (...) {
     }
-    if (self.isNull() || m_generation != generation) {
+    if (self.isNull() || m_lifecycle->generation() != generation) {
         co_return;
     }
     m_firstFrameWatch->setResumeTarget(at);
     m_opening->setStartAtPosition(true);
-    co_await _openMediaAt(m_mediaUrl, at);
+    co_await _openMediaAt(m_lifecycle->mediaUrl(), at);
     if (!self.isNull()) {
         m_opening->setStartAtPosition(false);
     }
@@ -845,7 +681,7 @@ QCoro::Task<void> SecurePlayerPageModel::giveUpOnLink()
     m_retryAt = at;
     emit statusChanged();
     // The session is ended as far as the link allows; the proxy stops waiting.
-    co_await _teardown(true);
+    co_await m_lifecycle->_teardown(true);
 }
 
 void SecurePlayerPageModel::onSessionLost()
@@ -865,16 +701,16 @@ QCoro::Task<void> SecurePlayerPageModel::reopenAt(qint64 seconds)
     if (seconds >= 0) {
         m_resumeOverride = seconds;
     }
-    QCoro::Task<void> teardown = _teardown(true);
+    QCoro::Task<void> teardown = m_lifecycle->_teardown(true);
     // The tear-down has counted itself already: a later switch or leave changes this again.
-    const quint64 generation = m_generation;
+    const quint64 generation = m_lifecycle->generation();
     co_await teardown;
     if (self.isNull()) {
         co_return;
     }
-    if (m_generation == generation && !m_leaving) {
+    if (m_lifecycle->generation() == generation && !m_leaving) {
         m_opening->setStartAtPosition(true);
-        co_await _start();
+        co_await m_lifecycle->_start();
     }
     if (!self.isNull()) {
         m_opening->setStartAtPosition(false);
@@ -912,7 +748,7 @@ QCoro::Task<void> SecurePlayerPageModel::_markComplete()
     }
     m_completionSent = true;
     QPointer<SecurePlayerPageModel> self(this);
-    const quint64 generation = m_generation;
+    const quint64 generation = m_lifecycle->generation();
     const std::shared_ptr<PlayerServer> server = m_server;
     const std::function<void()> onCompleted = m_inputs.onCompleted;
     try {
@@ -924,7 +760,7 @@ QCoro::Task<void> SecurePlayerPageModel::_markComplete()
         logEntry(QStringLiteral("completion failed: ") + describeException(std::current_exception()));
         co_return;
     }
-    if (self.isNull() || self->m_generation != generation) {
+    if (self.isNull() || self->m_lifecycle->generation() != generation) {
         co_return;
     }
     if (m_nextLesson && m_inputs.onOpenNext) {

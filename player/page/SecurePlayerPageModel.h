@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FirstFrameWatch.h"
+#include "LessonLifecycle.h"
 #include "LessonOpening.h"
 #include "PlaybackEngine.h"
 #include "PlaybackSessions.h"
@@ -33,10 +34,11 @@ namespace lms {
 
 class StreamProxyServer;
 
-// The player page: one engine and one stream proxy for the lesson shown, its server sessions
-// (PlaybackSessions), the opening of its media (LessonOpening), its seeks (PlayerSeeking), the
-// watch over its first picture (FirstFrameWatch) and its notes and bookmark (PlayerLessonNotes); it opens, positions,
-// seeks and switches lessons and tears all of it down when the page is left. The QML page shows its properties and
+// The player page: one engine for the page's life, the start, switch and tear-down of the lesson
+// shown (LessonLifecycle), its server sessions (PlaybackSessions), the opening of its media
+// (LessonOpening), its seeks (PlayerSeeking), the watch over its first picture (FirstFrameWatch)
+// and its notes and bookmark (PlayerLessonNotes); it waits for a dropped link, completes lessons
+// and releases the engine when the page is left. The QML page shows its properties and
 // calls its invokables; the dialogs are asked for by signals and answered through invokables.
 class SecurePlayerPageModel : public QObject {
     Q_OBJECT
@@ -156,13 +158,10 @@ public:
 
     // The algorithms, for the page's parts and for tests.
     // NOLINTBEGIN(readability-identifier-naming): the names the player code knows them by
-    QCoro::Task<void> _start();
     QCoro::Task<void> _switchLesson(Lesson lesson);
-    QCoro::Task<void> _teardown(bool clearPrefetch = true);
     QCoro::Task<void> _leavePlayer();
     QCoro::Task<void> _shutdownForAppClose();
     QCoro::Task<void> _releasePlayer();
-    QCoro::Task<std::optional<qint64>> _resolveResumeSeconds(qint64 seconds);
     QCoro::Task<void> _openMediaAt(QUrl url, qint64 seconds);
     QCoro::Task<void> _seekAbsolute(std::chrono::milliseconds position, bool resume);
     QCoro::Task<void> _seekBy(qint64 seconds);
@@ -174,6 +173,7 @@ public:
     // NOLINTEND(readability-identifier-naming)
 
     // The page's parts and read-only views of its state, for the page's parts and for tests.
+    [[nodiscard]] LessonLifecycle &lifecycle() const { return *m_lifecycle; }
     [[nodiscard]] PlaybackSessions &sessions() const { return *m_sessions; }
     [[nodiscard]] FirstFrameWatch &firstFrameWatch() const { return *m_firstFrameWatch; }
     [[nodiscard]] PlayerLessonNotes &lessonNotes() const { return *m_lessonNotes; }
@@ -189,7 +189,7 @@ public:
     [[nodiscard]] bool resumeQuestionOpen() const { return m_opening->resumeQuestionOpen(); }
     [[nodiscard]] bool noteDialogOpen() const { return m_lessonNotes->noteDialogOpen(); }
     [[nodiscard]] PlaybackEngine &engine() const { return *m_engine; }
-    [[nodiscard]] StreamProxyServer *proxy() const { return m_proxy.get(); }
+    [[nodiscard]] StreamProxyServer *proxy() const { return m_lifecycle->proxy(); }
 
 signals:
     // The active lesson and the one after it.
@@ -224,6 +224,11 @@ signals:
     void popRequested();
 
 private:
+    // What the lesson's lifecycle reports: another lesson loading, the start failed, the lesson
+    // taken down.
+    void showChosenLesson(const Lesson &lesson);
+    void showStartFailure(const QString &text);
+    void stopWaitingForLink();
     void onLinkTrouble(bool trouble);
     QCoro::Task<void> resumeAfterLink();
     QCoro::Task<void> giveUpOnLink();
@@ -242,7 +247,6 @@ private:
     PlayerPageInputs m_inputs;
     PlayerPageOptions m_options;
     std::shared_ptr<PlaybackEngine> m_engine;
-    std::shared_ptr<StreamProxyServer> m_proxy;
 
     // Made after the engine, which they share; destroyed before it.
     PlaybackSessions *m_sessions = nullptr;
@@ -250,6 +254,7 @@ private:
     PlayerLessonNotes *m_lessonNotes = nullptr;
     PlayerSeeking *m_seeking = nullptr;
     LessonOpening *m_opening = nullptr;
+    LessonLifecycle *m_lifecycle = nullptr;
     PlayerChapterList *m_chapters = nullptr;
     PlayerNoteList *m_noteList = nullptr;
 
@@ -266,8 +271,6 @@ private:
     bool m_playerReleased = false;
     bool m_leaving = false;
     bool m_canPop = false;
-    // Counts tear-downs: a step of an older lesson's start that finds it changed stops.
-    quint64 m_generation = 0;
     int m_volume = 100;
     int m_volumeBeforeMute = 100;
     bool m_muted = false;
@@ -285,7 +288,6 @@ private:
     // Set with the link error: where the retry action reopens the lesson.
     bool m_retryable = false;
     std::optional<qint64> m_retryAt;
-    QUrl m_mediaUrl;
     bool m_renewing = false;
 };
 

@@ -29,14 +29,6 @@ type_text() { xdotool type --delay 120 "$1"; }
 key() { xdotool key --delay 60 "$@"; }
 # Clicks at a point of the window, given in window coordinates.
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
-# The x of the sidebar's entries: nine on the right, 248 pixels wide, tiles 54 pixels apart
-# from y 139.
-sidebar_x() {
-  local geometry width
-  geometry="$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')"
-  width="${geometry%x*}"
-  echo $(( width - 16 - 124 ))
-}
 
 # Controls found by name. start_accessibility_bus (before start_client) gives the client a session
 # bus of its own with the accessibility bus on it, so the window's controls can be found by their
@@ -72,17 +64,27 @@ control_at() { # NAME [OPTIONS]
   [[ -n "$at" ]] || { echo "error: no control named '$1' in the window" >&2; return 1; }
   echo "$at"
 }
+# Whether a control named NAME shows now, without waiting for it.
+control_shown() { # NAME [OPTIONS]
+  /usr/bin/python3 "$window_lib/atspi-find.py" "$@" >/dev/null 2>&1
+}
 click_control() { # NAME [OPTIONS]
   local at
   at="$(control_at "$@")" || return 1
   # shellcheck disable=SC2086 # "X Y"
   click $at
 }
+# The sidebar's entries, top to bottom, and a press on one by its label (the support entry may add
+# its unread mark to its name).
+# shellcheck disable=SC2034 # read by the scripts that source this
+sidebar_labels=("فهرست دوره‌ها" "دوره‌های من" "پرداخت‌ها و صورت‌حساب" "نشان‌ها" "یادداشت‌ها" "جلسات آنلاین"
+                "پشتیبانی" "عملکرد من" "تنظیمات")
+nav() { click_control "$1" --prefix; }
 # Presses Tab until the control named NAME has the keyboard focus (at most 40 times), as a student
 # who works from the keyboard moves through the page.
 tab_to() { # NAME [OPTIONS]
   for _ in $(seq 1 40); do
-    /usr/bin/python3 "$window_lib/atspi-find.py" "$@" --focused >/dev/null 2>&1 && return 0
+    control_shown "$@" --focused && return 0
     xdotool key Tab
     sleep 0.15
   done
@@ -94,7 +96,7 @@ scroll_to_control() { # X Y NAME [OPTIONS]
   local x="$1" y="$2"
   shift 2
   for _ in $(seq 1 30); do
-    /usr/bin/python3 "$window_lib/atspi-find.py" "$@" >/dev/null 2>&1 && return 0
+    control_shown "$@" && return 0
     xdotool mousemove --window "$window" "$x" "$y" click 5
     sleep 0.15
   done
