@@ -1,6 +1,6 @@
 #include "FirstFrameWatch.h"
 
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 #include "errors/Errors.h"
 
 #include <QCoroTimer>

@@ -3,7 +3,7 @@
 #include "LessonProperties.h"
 #include "PlaybackShutdown.h"
 #include "PlayerFormat.h"
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 #include "StreamProxyServer.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"

@@ -1,17 +1,17 @@
 #include "StreamProxyServer.h"
 
-#include "ProxyRange.h"
 #include "api/ApiClient.h"
 #include "crypto/Crypto.h"
 #include "errors/Errors.h"
 #include "pinning/ApiPins.h"
+#include "PlayerLogging.h"
+#include "ProxyRange.h"
 
 #include <QAbstractHttpServer>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -28,8 +28,6 @@
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPlayer, "lms_player")
 
 using Status = QHttpServerResponder::StatusCode;
 using std::chrono::milliseconds;
