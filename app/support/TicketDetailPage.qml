@@ -9,6 +9,7 @@ import Tarnik.Ui
 Item {
     id: page
     required property TicketConversationViewModel model
+    required property VoiceRecorder recorder
 
     ColumnLayout {
         anchors.fill: parent
@@ -141,6 +142,7 @@ Item {
             Layout.fillWidth: true
             visible: page.model.loaded && page.model.canAnswer
             model: page.model
+            recorder: page.recorder
         }
     }
 }

@@ -124,7 +124,10 @@ ApplicationWindow {
     }
     Component {
         id: ticket
-        TicketDetailPage { model: window.services.newTicketConversationViewModel(this, window.courseId) }
+        TicketDetailPage {
+            model: window.services.newTicketConversationViewModel(this, window.courseId)
+            recorder: window.services.newVoiceRecorder(this)
+        }
     }
 }
 )";

@@ -54,7 +54,10 @@ ApplicationWindow {
     }
     Component {
         id: conversation
-        TicketDetailPage { model: window.services.newTicketConversationViewModel(this, window.ticketId) }
+        TicketDetailPage {
+            model: window.services.newTicketConversationViewModel(this, window.ticketId)
+            recorder: window.services.newVoiceRecorder(this)
+        }
     }
 }
 )";
