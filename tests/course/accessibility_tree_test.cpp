@@ -581,8 +581,8 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          {}},
         {"support",
          [&] {
-             return showWhen<SupportPageViewModel>(
-                 QStringLiteral("support"), [](const SupportPageViewModel &box) { return !box.ticketsLoading(); });
+             return showWhen<SupportPageViewModel>(QStringLiteral("support"),
+                                                   [](const SupportPageViewModel &box) { return !box.loading(); });
          },
          {},
          {},
