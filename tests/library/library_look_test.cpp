@@ -383,8 +383,12 @@ TEST_F(LibraryLookTest, AFailedLoadSaysWhyAndItsRetryFromTheKeyboardShowsThePage
         save(QStringLiteral("%1-failed").arg(QString::fromLatin1(c.page)));
 
         ASSERT_TRUE(server->restart()) << server->startError().toStdString();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QQuickItem *retry = tabTo(QString::fromUtf8(c.retryName));
-        ASSERT_NE(retry, nullptr) << "the retry is reachable with Tab";
+        ASSERT_NE(retry, nullptr) << "the retry is reachable with Tab; focus on "
+                                  << accessibleName(window->activeFocusItem()).toStdString() << ", page failure "
+                                  << shownFailure().toStdString();
         QTest::keyClick(window.get(), c.key);
         ASSERT_TRUE(test::waitUntil(
             [&] { return !model->property("loading").toBool() && model->property("errorText").toString().isEmpty(); }));
