@@ -109,7 +109,7 @@ Loaded load()
     loaded.version = QStringLiteral("%1.%2").arg(api >> 16).arg(api & 0xffff);
     g_loaded = true;
     qCInfo(lcPlayer) << "video engine: libmpv client API" << loaded.version << "loaded from" << library.fileName()
-                         << "in" << clock.elapsed() << "ms";
+                     << "in" << clock.elapsed() << "ms";
     return loaded;
 }
 

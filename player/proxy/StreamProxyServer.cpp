@@ -1,11 +1,11 @@
 #include "StreamProxyServer.h"
 
+#include "PlayerLogging.h"
+#include "ProxyRange.h"
 #include "api/ApiClient.h"
 #include "crypto/Crypto.h"
 #include "errors/Errors.h"
 #include "pinning/ApiPins.h"
-#include "PlayerLogging.h"
-#include "ProxyRange.h"
 
 #include <QAbstractHttpServer>
 #include <QCoroTimer>
