@@ -31,6 +31,7 @@
 #include "support/NewTicketViewModel.h"
 #include "support/SupportPageViewModel.h"
 #include "support/TicketConversationViewModel.h"
+#include "support/voice/VoiceRecorder.h"
 
 namespace lms {
 
@@ -121,6 +122,11 @@ NewTicketViewModel *AppServices::newNewTicketViewModel(QObject *page)
 TicketConversationViewModel *AppServices::newTicketConversationViewModel(QObject *page, qint64 ticketId)
 {
     return new TicketConversationViewModel(m_container.repository(), *m_unreadTickets, ticketId, m_router, page);
+}
+
+VoiceRecorder *AppServices::newVoiceRecorder(QObject *page)
+{
+    return new VoiceRecorder(page);
 }
 
 SecurePlayerPageModel *AppServices::newSecurePlayerPageModel(QObject *page, const PlayerPageInputs &inputs)

@@ -17,6 +17,7 @@
 #include "support/NewTicketViewModel.h"
 #include "support/SupportPageViewModel.h"
 #include "support/TicketConversationViewModel.h"
+#include "support/voice/VoiceRecorder.h"
 
 #include <QObject>
 #include <QVariant>
@@ -105,6 +106,8 @@ public:
     Q_INVOKABLE lms::SupportPageViewModel *newSupportPageViewModel(QObject *page);
     Q_INVOKABLE lms::NewTicketViewModel *newNewTicketViewModel(QObject *page);
     Q_INVOKABLE lms::TicketConversationViewModel *newTicketConversationViewModel(QObject *page, qint64 ticketId);
+    // The reply box's microphone; a recording still running when the page goes is abandoned.
+    Q_INVOKABLE lms::VoiceRecorder *newVoiceRecorder(QObject *page);
     // The player page's model for the inputs the course page sends; null when no video engine
     // could be made.
     Q_INVOKABLE lms::SecurePlayerPageModel *newSecurePlayerPageModel(QObject *page,

@@ -107,9 +107,9 @@ void BookmarksViewModel::reload()
 
 QCoro::Task<void> BookmarksViewModel::reloadTask()
 {
-    co_await m_load.fetch(
-        *this, m_repository.bookmarks(), [this](QList<BookmarkItem> items) { m_model.show(std::move(items)); },
-        m_model.rowCount() == 0);
+    co_await m_load.fetch(*this, m_repository.bookmarks(),
+                          [this](QList<BookmarkItem> items) { m_model.show(std::move(items)); },
+                          {.showLoading = m_model.rowCount() == 0});
 }
 
 void BookmarksViewModel::remove(int row)

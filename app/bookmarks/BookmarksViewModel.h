@@ -58,7 +58,7 @@ public:
     [[nodiscard]] bool loading() const { return m_load.loading(); }
     [[nodiscard]] QString errorText() const { return m_load.errorText(); }
     [[nodiscard]] QString actionError() const { return m_actionError; }
-    [[nodiscard]] bool empty() const { return !m_load.loading() && !m_load.failed() && m_model.rowCount() == 0; }
+    [[nodiscard]] bool empty() const { return m_load.empty(m_model.rowCount() == 0); }
     [[nodiscard]] static QString emptyMessage();
     [[nodiscard]] BookmarkListModel *bookmarks() { return &m_model; }
 

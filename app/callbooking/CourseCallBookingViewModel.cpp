@@ -35,31 +35,16 @@ void CourseCallBookingViewModel::reload()
 
 QCoro::Task<void> CourseCallBookingViewModel::reloadTask()
 {
-    QPointer<CourseCallBookingViewModel> self(this);
-    m_loading = true;
-    m_error.reset();
-    emit changed();
-    try {
-        const QList<CallBooking> bookings = co_await m_container.repository().myCourseCallBookings(m_courseId);
-        if (!self) {
-            co_return;
-        }
-        m_booking.reset();
-        for (const CallBooking &booking : bookings) {
-            if (booking.status == QLatin1String("scheduled")) {
-                m_booking = booking;
-                break;
-            }
-        }
-        m_loading = false;
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        m_loading = false;
-        m_error = ApiMessages::messageFrom(std::current_exception());
-    }
-    emit changed();
+    co_await m_load.fetch(*this, m_container.repository().myCourseCallBookings(m_courseId),
+                          [this](const QList<CallBooking> &bookings) {
+                              m_booking.reset();
+                              for (const CallBooking &booking : bookings) {
+                                  if (booking.status == QLatin1String("scheduled")) {
+                                      m_booking = booking;
+                                      break;
+                                  }
+                              }
+                          });
 }
 
 QVariantList CourseCallBookingViewModel::pickerDays(const QStringList &slotTexts)
@@ -101,7 +86,7 @@ void CourseCallBookingViewModel::openPicker()
 QCoro::Task<QVariantList> CourseCallBookingViewModel::loadSlotsTask()
 {
     QPointer<CourseCallBookingViewModel> self(this);
-    m_loading = true;
+    m_loadingSlots = true;
     emit changed();
     QStringList slotTexts;
     std::optional<QString> failure;
@@ -114,7 +99,7 @@ QCoro::Task<QVariantList> CourseCallBookingViewModel::loadSlotsTask()
     if (!self) {
         co_return QVariantList();
     }
-    m_loading = false;
+    m_loadingSlots = false;
     emit changed();
     if (failure) {
         emit snackRequested(*failure, kSnackMs);

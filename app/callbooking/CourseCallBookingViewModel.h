@@ -2,6 +2,7 @@
 
 #include "AppExport.h"
 #include "records/LearningRecords.h"
+#include "resources/PageLoad.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -32,8 +33,9 @@ public:
     CourseCallBookingViewModel(AppContainer &container, qint64 courseId, QObject *parent = nullptr);
 
     [[nodiscard]] qint64 courseId() const { return m_courseId; }
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
+    // The booking's load, or the free slots' while the picker is asked for.
+    [[nodiscard]] bool loading() const { return m_load.loading() || m_loadingSlots; }
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
     [[nodiscard]] bool booked() const { return m_booking.has_value(); }
     // The booked moment in the Jalali calendar, local time.
     [[nodiscard]] QString bookedLabel() const;
@@ -60,8 +62,8 @@ signals:
 private:
     AppContainer &m_container;
     qint64 m_courseId;
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    PageLoad m_load{[this] { emit changed(); }};
+    bool m_loadingSlots = false;
     std::optional<CallBooking> m_booking;
 };
 

@@ -14,63 +14,33 @@ Item {
     // Once, after the first frame: the catalogue opens on every course.
     Component.onCompleted: Qt.callLater(() => page.model.resetFilter())
 
-    PageBodyLoading {
-        anchors.centerIn: parent
-        visible: page.model.loading
-    }
-
-    AppErrorText {
-        anchors.fill: parent
-        anchors.margins: 8
-        visible: !page.model.loading && page.model.errorText.length > 0
-        message: page.model.errorText
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 16
-        visible: !page.model.loading && page.model.errorText.length === 0
 
+        // The chips stay over an empty result, so the student can widen the filter.
         BrowseFilterBar {
             Layout.fillWidth: true
+            visible: !page.model.loading && page.model.errorText.length === 0
             selected: page.model.filter
             filters: page.model.filters
             action: (value) => page.model.selectFilter(value)
         }
-        Item {
+        PageState {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            loading: page.model.loading
+            errorText: page.model.errorText
+            empty: page.model.empty
+            emptyIcon: page.model.emptyIcon
+            emptyMessage: page.model.emptyMessage
+            retryName: "تلاش دوباره برای بارگذاری فهرست دوره‌ها"
+            onRetryRequested: page.model.reload()
 
             CourseShowcase {
                 anchors.fill: parent
-                visible: !page.model.empty
                 model: page.model.courses
                 openAction: (courseId) => page.model.openCourse(courseId)
-            }
-            // The kit's empty state, with this page's own search-off icon.
-            Column {
-                anchors.centerIn: parent
-                width: parent.width - 64
-                visible: page.model.empty
-                spacing: 12
-                Accessible.role: Accessible.StaticText
-                Accessible.name: page.model.emptyMessage
-
-                PageIcon {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: page.model.emptyIcon
-                    size: 56
-                    strokeWidth: 1.4
-                    color: LmsTheme.outline
-                }
-                Text {
-                    width: parent.width
-                    text: page.model.emptyMessage
-                    font: LmsTheme.titleMedium
-                    color: LmsTheme.text
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                }
             }
         }
     }

@@ -96,16 +96,6 @@ QVariantList CatalogViewModel::filters()
     return out;
 }
 
-bool CatalogViewModel::loading() const
-{
-    return m_catalog && !m_catalog->hasValue() && !m_catalog->error();
-}
-
-QString CatalogViewModel::errorText() const
-{
-    return m_catalog ? m_catalog->error().value_or(QString()) : QString();
-}
-
 QString CatalogViewModel::emptyMessage() const
 {
     if (m_searchText.trimmed().isEmpty() && m_filter == All) {
@@ -135,14 +125,24 @@ void CatalogViewModel::openCourse(qint64 courseId)
     m_router.go(QStringLiteral("/courses/%1").arg(courseId));
 }
 
+void CatalogViewModel::reload()
+{
+    if (m_catalog) {
+        m_catalog->reload();
+    }
+}
+
 void CatalogViewModel::listArrived()
 {
-    if (m_catalog && m_catalog->texts() != m_texts) {
+    if (!m_catalog) {
+        return;
+    }
+    if (m_catalog->texts() != m_texts) {
         m_texts = m_catalog->texts();
         m_search = CourseSearch(m_texts);
         refilter();
     }
-    emit stateChanged();
+    m_load.follow(*m_catalog);
 }
 
 void CatalogViewModel::refilter()

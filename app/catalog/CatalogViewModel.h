@@ -5,6 +5,7 @@
 #include "records/CourseSearchIndex.h"
 #include "resources/CourseListResource.h"
 #include "resources/CourseRowsModel.h"
+#include "resources/PageLoad.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -74,8 +75,9 @@ public:
     [[nodiscard]] static QVariantList filters();
     [[nodiscard]] CatalogCourseModel *courses() { return &m_model; }
     // No list yet and no failure.
-    [[nodiscard]] bool loading() const;
-    [[nodiscard]] QString errorText() const;
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
+    // No card passes the filter and the search (`PageState` shows it only once the list is in).
     [[nodiscard]] bool empty() const { return m_model.rowCount() == 0; }
     [[nodiscard]] QString emptyMessage() const;
     [[nodiscard]] QString emptyIcon() const;
@@ -85,6 +87,8 @@ public:
     // Once after the page's first frame: the catalogue always opens on every course.
     Q_INVOKABLE void resetFilter();
     Q_INVOKABLE void openCourse(qint64 courseId);
+    // The retry after a failed first list.
+    Q_INVOKABLE void reload();
 
     static QString chipLabel(CourseBrowseFilter filter);
 
@@ -108,6 +112,7 @@ private:
     CatalogCourseModel m_model;
     QString m_searchText;
     Filter m_filter = All;
+    PageLoad m_load{[this] { emit stateChanged(); }};
 };
 
 } // namespace lms

@@ -198,7 +198,7 @@ QCoro::Task<void> CheckoutModel::applyCouponTask()
     }
     QPointer<CheckoutModel> self(this);
     BusyScope busy(m_page);
-    m_page.setErrorText(std::nullopt);
+    m_page.setActionError(std::nullopt);
     try {
         CouponQuote quote = co_await m_repository.previewCoupon(m_page.courseId(), m_couponText);
         if (!self) {
@@ -209,11 +209,11 @@ QCoro::Task<void> CheckoutModel::applyCouponTask()
         // An invalid answer still replaces the previous quote, so the price falls back.
         m_page.setCouponQuote(std::move(quote));
         if (!valid) {
-            m_page.setErrorText(message);
+            m_page.setActionError(message);
         }
     } catch (...) {
         if (self) {
-            m_page.setErrorText(ApiMessages::messageFrom(std::current_exception()));
+            m_page.setActionError(ApiMessages::messageFrom(std::current_exception()));
         }
     }
 }
@@ -230,7 +230,7 @@ QCoro::Task<void> CheckoutModel::startGatewayPaymentTask()
     }
     QPointer<CheckoutModel> self(this);
     BusyScope busy(m_page);
-    m_page.setErrorText(std::nullopt);
+    m_page.setActionError(std::nullopt);
     m_page.setNotice(std::nullopt);
     try {
         const PurchaseStart start = co_await m_repository.startPayment(
@@ -255,7 +255,7 @@ QCoro::Task<void> CheckoutModel::startGatewayPaymentTask()
             co_await m_page.afterPaidSuccess();
             break;
         case GatewayOutcome::NotOpened:
-            m_page.setErrorText(outcome.refusal);
+            m_page.setActionError(outcome.refusal);
             break;
         case GatewayOutcome::Failed:
             m_page.setNotice(CheckoutNotice::of(PaymentStatus::Failed));
@@ -269,7 +269,7 @@ QCoro::Task<void> CheckoutModel::startGatewayPaymentTask()
         }
     } catch (...) {
         if (self) {
-            m_page.setErrorText(ApiMessages::messageFrom(std::current_exception()));
+            m_page.setActionError(ApiMessages::messageFrom(std::current_exception()));
         }
     }
 }
@@ -319,7 +319,7 @@ QCoro::Task<void> CheckoutModel::reserveTransferTask()
     }
     QPointer<CheckoutModel> self(this);
     BusyScope busy(m_page);
-    m_page.setErrorText(std::nullopt);
+    m_page.setActionError(std::nullopt);
     m_page.setNotice(std::nullopt);
     m_transferMessage.reset();
     m_transferPanelOpen = true;

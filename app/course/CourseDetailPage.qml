@@ -36,8 +36,8 @@ Item {
     PageState {
         anchors.fill: parent
         loading: page.model.loading
-        // Once the course is shown, a failed action's sentence belongs to the summary card.
-        errorText: page.model.hasCourse ? "" : page.model.errorText
+        // Once the course is shown, a failed action's sentence is the summary card's.
+        errorText: page.model.errorText
         retryName: "تلاش دوباره برای بارگذاری دوره"
         onRetryRequested: page.model.reload()
 

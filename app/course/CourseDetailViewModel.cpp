@@ -57,6 +57,7 @@ CourseDetailViewModel::CourseDetailViewModel(AppContainer &container, PageResour
       m_contact(new ContactActions(resources, {}, this))
 {
     // Created with the page: the first load starts at once.
+    m_load.startOver();
     reload();
 }
 
@@ -132,40 +133,35 @@ QCoro::Task<void> CourseDetailViewModel::reloadTask()
 {
     QPointer<CourseDetailViewModel> self(this);
     const qint64 courseId = m_courseId;
-    std::exception_ptr failure;
+    std::optional<Json> cached;
     try {
-        const std::optional<Json> cached
-            = co_await JsonCacheStore::instance().readMap(QStringLiteral("course_%1").arg(courseId));
-        if (!self) {
-            co_return;
-        }
-        if (cached && !m_course) {
-            const auto data = cached->find("data");
-            if (data != cached->end() && data->is_object()) {
-                try {
-                    show(Course::fromJson(*data));
-                } catch (const std::exception &e) {
-                    qCWarning(lcCourse) << "cached course unreadable:" << e.what();
-                }
-            }
-        }
-        CachedItemResult<Course> answer = co_await m_container.repository().courseDetailCached(courseId);
-        if (!self) {
-            co_return;
-        }
-        m_errorText.reset();
-        show(std::move(answer.item));
-    } catch (...) {
-        failure = std::current_exception();
+        cached = co_await JsonCacheStore::instance().readMap(QStringLiteral("course_%1").arg(courseId));
+    } catch (const std::exception &e) {
+        qCWarning(lcCourse) << "cached course unreadable:" << e.what();
     }
     if (!self) {
         co_return;
     }
-    if (failure) {
-        if (!m_course) {
-            m_errorText = ApiMessages::messageFrom(failure);
-            emit changed();
+    if (cached && !m_course) {
+        const auto data = cached->find("data");
+        if (data != cached->end() && data->is_object()) {
+            try {
+                show(Course::fromJson(*data));
+                m_load.showsCachedCopy();
+            } catch (const std::exception &e) {
+                qCWarning(lcCourse) << "cached course unreadable:" << e.what();
+            }
         }
+    }
+    // A failure while a course is shown changes nothing on the page.
+    const std::optional<QString> failure
+        = co_await m_load.fetch(*this, m_container.repository().courseDetailCached(courseId),
+                                [this](CachedItemResult<Course> answer) {
+                                    m_actionError.reset();
+                                    show(std::move(answer.item));
+                                },
+                                {.showLoading = !m_course, .keepShownOnFailure = true});
+    if (!self || failure) {
         co_return;
     }
     try {
@@ -347,7 +343,7 @@ QCoro::Task<void> CourseDetailViewModel::toggleBookmark(QString kind, qint64 id,
         co_return;
     }
     if (failure) {
-        m_errorText = ApiMessages::messageFrom(failure);
+        m_actionError = ApiMessages::messageFrom(failure);
         emit changed();
         co_return;
     }
@@ -450,10 +446,10 @@ void CourseDetailViewModel::setNotice(std::optional<CheckoutNotice> notice)
     emit changed();
 }
 
-void CourseDetailViewModel::setErrorText(std::optional<QString> error)
+void CourseDetailViewModel::setActionError(std::optional<QString> error)
 {
-    if (error != m_errorText) {
-        m_errorText = std::move(error);
+    if (error != m_actionError) {
+        m_actionError = std::move(error);
         emit changed();
     }
 }

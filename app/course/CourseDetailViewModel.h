@@ -5,6 +5,7 @@
 #include "checkout/CheckoutTexts.h"
 #include "records/Course.h"
 #include "records/PurchaseRecords.h"
+#include "resources/PageLoad.h"
 #include "support/ContactActions.h"
 
 #include <QCoroTask>
@@ -37,6 +38,7 @@ class LMS_APP_EXPORT CourseDetailViewModel : public QObject {
     Q_PROPERTY(bool hasCourse READ hasCourse NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QString actionError READ actionError NOTIFY changed)
     Q_PROPERTY(QVariantMap progressSummary READ progressSummary NOTIFY courseChanged)
     Q_PROPERTY(QString title READ title NOTIFY courseChanged)
     Q_PROPERTY(QString description READ description NOTIFY courseChanged)
@@ -59,8 +61,10 @@ public:
 
     [[nodiscard]] qint64 courseId() const { return m_courseId; }
     [[nodiscard]] bool hasCourse() const { return m_course.has_value(); }
-    [[nodiscard]] bool loading() const { return !m_course && !m_errorText; }
-    [[nodiscard]] QString errorText() const { return m_errorText.value_or(QString()); }
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
+    // Only while no course is shown; once one is, a failure is the summary card's `actionError`.
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
+    [[nodiscard]] QString actionError() const { return m_actionError.value_or(QString()); }
     [[nodiscard]] const std::optional<Course> &course() const { return m_course; }
     [[nodiscard]] QVariantMap progressSummary() const;
     [[nodiscard]] QString title() const { return m_course ? m_course->title : QString(); }
@@ -120,7 +124,7 @@ public:
     void setCouponQuote(std::optional<CouponQuote> quote);
     void setNotice(std::optional<CheckoutNotice> notice);
     void setBusy(bool busy);
-    void setErrorText(std::optional<QString> error);
+    void setActionError(std::optional<QString> error);
 
 signals:
     // The page state (loading, errors, status, checkout).
@@ -146,7 +150,8 @@ private:
     std::optional<qint64> m_lessonInput;
     std::optional<qint64> m_startSeconds;
     std::optional<Course> m_course;
-    std::optional<QString> m_errorText;
+    PageLoad m_load{[this] { emit changed(); }};
+    std::optional<QString> m_actionError;
     std::optional<CheckoutNotice> m_notice;
     std::optional<PublicPaymentMethods> m_paymentMethods;
     std::optional<CouponQuote> m_couponQuote;

@@ -55,8 +55,8 @@ LmsCard {
         AppErrorText {
             Layout.topMargin: 12
             Layout.fillWidth: true
-            visible: root.model.errorText.length > 0
-            message: root.model.errorText
+            visible: root.model.actionError.length > 0
+            message: root.model.actionError
         }
         ContactBeforeBuy {
             Layout.topMargin: 16

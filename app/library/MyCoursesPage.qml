@@ -14,36 +14,17 @@ Item {
 
     Shortcut {
         sequences: ["F5", StandardKey.Refresh]
-        onActivated: page.model.refresh()
-    }
-
-    PageBodyLoading {
-        anchors.centerIn: parent
-        visible: page.model.loading
-    }
-
-    AppErrorText {
-        anchors.fill: parent
-        anchors.margins: 8
-        visible: !page.model.loading && page.model.errorText.length > 0
-        message: page.model.errorText
-    }
-
-    EmptyState {
-        anchors.centerIn: parent
-        width: parent.width
-        visible: page.model.nothingBought && !page.model.loading
-        icon: "shopping-bag"
-        message: page.model.nothingBoughtMessage
+        onActivated: page.model.reload()
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 12
-        visible: !page.model.loading && page.model.errorText.length === 0 && !page.model.nothingBought
 
+        // Shown over the list and over an empty result, so the student can widen the filter.
         RowLayout {
             Layout.fillWidth: true
+            visible: !page.model.loading && page.model.errorText.length === 0 && !page.model.nothingBought
             spacing: 8
 
             BrowseFilterBar {
@@ -57,14 +38,14 @@ Item {
                 iconName: "refresh"
                 tip: "به‌روزرسانی فهرست دوره‌های من"
                 enabled: !page.model.refreshing
-                onClicked: page.model.refresh()
+                onClicked: page.model.reload()
             }
         }
 
         // The cached list is on screen: say so, so the student knows it may be behind.
         Rectangle {
             Layout.fillWidth: true
-            visible: page.model.fromCache
+            visible: page.model.fromCache && !page.model.loading && page.model.errorText.length === 0
             implicitHeight: notice.implicitHeight + 16
             radius: 12
             color: "#FFF7E6"
@@ -92,23 +73,29 @@ Item {
             }
         }
 
-        Item {
+        PageState {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            loading: page.model.loading
+            errorText: page.model.errorText
+            empty: page.model.empty
+            emptyIcon: page.model.emptyIcon
+            emptyMessage: page.model.emptyMessage
+            retryName: "تلاش دوباره برای بارگذاری دوره‌های من"
+            onRetryRequested: page.model.reload()
 
             PullRefreshListView {
                 id: list
                 objectName: "myCoursesList"
                 scrollBarName: "نوار پیمایش دوره‌های من"
                 anchors.fill: parent
-                visible: !page.model.empty
                 model: page.model.courses
                 spacing: 10
                 bottomMargin: 12
                 keyNavigationEnabled: true
                 activeFocusOnTab: true
                 refreshing: page.model.refreshing
-                onRefreshRequested: page.model.refresh()
+                onRefreshRequested: page.model.reload()
                 Accessible.role: Accessible.List
                 Accessible.name: "فهرست دوره‌های من"
 
@@ -119,13 +106,6 @@ Item {
                     onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
                     openAction: (courseId) => page.model.openCourse(courseId)
                 }
-            }
-            EmptyState {
-                anchors.centerIn: parent
-                width: parent.width
-                visible: page.model.empty
-                icon: page.model.emptyIcon
-                message: page.model.emptyMessage
             }
         }
     }

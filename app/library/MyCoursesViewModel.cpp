@@ -75,19 +75,9 @@ QVariantList MyCoursesViewModel::filters()
     return out;
 }
 
-bool MyCoursesViewModel::loading() const
-{
-    return m_myCourses && !m_myCourses->hasValue() && !m_myCourses->error();
-}
-
 bool MyCoursesViewModel::refreshing() const
 {
     return m_myCourses && m_myCourses->isFetching();
-}
-
-QString MyCoursesViewModel::errorText() const
-{
-    return m_myCourses ? m_myCourses->error().value_or(QString()) : QString();
 }
 
 bool MyCoursesViewModel::fromCache() const
@@ -112,6 +102,9 @@ QString MyCoursesViewModel::nothingBoughtMessage()
 
 QString MyCoursesViewModel::emptyMessage() const
 {
+    if (nothingBought()) {
+        return nothingBoughtMessage();
+    }
     if (m_searchText.trimmed().isEmpty() && m_filter == CourseBrowseFilter::all) {
         return QStringLiteral("هنوز دوره‌ای وجود ندارد.");
     }
@@ -120,6 +113,9 @@ QString MyCoursesViewModel::emptyMessage() const
 
 QString MyCoursesViewModel::emptyIcon() const
 {
+    if (nothingBought()) {
+        return QStringLiteral("shopping-bag");
+    }
     return m_searchText.trimmed().isEmpty() && m_filter == CourseBrowseFilter::all ? QStringLiteral("book")
                                                                                    : QStringLiteral("search-off");
 }
@@ -130,7 +126,7 @@ void MyCoursesViewModel::selectFilter(int filter)
     emit filterSelected(filter);
 }
 
-void MyCoursesViewModel::refresh()
+void MyCoursesViewModel::reload()
 {
     if (m_myCourses) {
         m_myCourses->reload();
@@ -144,12 +140,18 @@ void MyCoursesViewModel::openCourse(qint64 courseId)
 
 void MyCoursesViewModel::listArrived()
 {
-    if (m_myCourses && m_myCourses->texts() != m_texts) {
+    if (!m_myCourses) {
+        return;
+    }
+    if (m_myCourses->texts() != m_texts) {
         m_texts = m_myCourses->texts();
         m_search = CourseSearch(m_texts);
         refilter();
     }
+    m_load.follow(*m_myCourses);
+    // Refreshing, the cached list and "nothing bought" change without the load state or the rows.
     emit stateChanged();
+    emit listChanged();
 }
 
 void MyCoursesViewModel::refilter()

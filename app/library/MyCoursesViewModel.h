@@ -5,6 +5,7 @@
 #include "records/CourseSearchIndex.h"
 #include "resources/CourseListResource.h"
 #include "resources/CourseRowsModel.h"
+#include "resources/PageLoad.h"
 
 #include <QAbstractListModel>
 #include <QObject>
@@ -66,23 +67,24 @@ public:
     [[nodiscard]] MyCourseRowModel *courses() { return &m_model; }
 
     // No list yet and no failure: the first load, or a refresh the student asked for.
-    [[nodiscard]] bool loading() const;
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
     // A fetch is under way, also behind a list on screen.
     [[nodiscard]] bool refreshing() const;
-    [[nodiscard]] QString errorText() const;
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
     [[nodiscard]] bool fromCache() const;
     [[nodiscard]] static QString cacheNotice();
-    // The server says the student owns nothing: the page is only that sentence.
+    // The server says the student owns nothing: the page is only that sentence (its empty message).
     [[nodiscard]] bool nothingBought() const;
     [[nodiscard]] static QString nothingBoughtMessage();
+    // No row to show: nothing bought, or nothing passes the filter and the search.
     [[nodiscard]] bool empty() const { return m_model.rowCount() == 0; }
     [[nodiscard]] QString emptyMessage() const;
     [[nodiscard]] QString emptyIcon() const;
 
     // A chip was tapped (also the selected one).
     Q_INVOKABLE void selectFilter(int filter);
-    // The refresh button, F5 and the pull past the top.
-    Q_INVOKABLE void refresh();
+    // The refresh button, F5, the pull past the top and the retry.
+    Q_INVOKABLE void reload();
     Q_INVOKABLE void openCourse(qint64 courseId);
 
 signals:
@@ -107,6 +109,7 @@ private:
     MyCourseRowModel m_model;
     QString m_searchText;
     CourseBrowseFilter m_filter = CourseBrowseFilter::all;
+    PageLoad m_load{[this] { emit stateChanged(); }};
 };
 
 } // namespace lms

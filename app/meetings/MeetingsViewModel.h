@@ -65,7 +65,7 @@ public:
 
     [[nodiscard]] bool loading() const { return m_load.loading(); }
     [[nodiscard]] QString errorText() const { return m_load.errorText(); }
-    [[nodiscard]] bool empty() const { return !m_load.loading() && !m_load.failed() && m_model.rowCount() == 0; }
+    [[nodiscard]] bool empty() const { return m_load.empty(m_model.rowCount() == 0); }
     [[nodiscard]] static QString emptyMessage();
     [[nodiscard]] static QString joinLabel();
     [[nodiscard]] MeetingListModel *meetings() { return &m_model; }

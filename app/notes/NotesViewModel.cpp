@@ -96,26 +96,19 @@ QCoro::Task<void> NotesViewModel::reloadTask()
 {
     QPointer<NotesViewModel> self(this);
     m_refreshing = true;
-    emit changed();
-    try {
-        const QList<LessonNote> notes = co_await m_repository.lessonNotes();
-        if (!self) {
-            co_return;
-        }
-        m_model.show(NoteGroups::group(notes));
-        m_hasList = true;
-        m_error.reset();
-        m_actionError.clear();
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        // A list on screen stays; only a first load shows the failure in its place.
-        if (m_hasList) {
-            m_actionError = ApiMessages::messageFrom(std::current_exception());
-        } else {
-            m_error = ApiMessages::messageFrom(std::current_exception());
-        }
+    // A list on screen stays; only a first load shows the failure in its place.
+    const std::optional<QString> failure
+        = co_await m_load.fetch(*this, m_repository.lessonNotes(),
+                                [this](const QList<LessonNote> &notes) {
+                                    m_model.show(NoteGroups::group(notes));
+                                    m_actionError.clear();
+                                },
+                                {.showLoading = !m_load.answered(), .keepShownOnFailure = true});
+    if (!self) {
+        co_return;
+    }
+    if (failure && m_load.answered()) {
+        m_actionError = *failure;
     }
     m_refreshing = false;
     emit changed();

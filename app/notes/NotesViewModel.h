@@ -2,6 +2,7 @@
 
 #include "AppExport.h"
 #include "notes/NoteGroups.h"
+#include "resources/PageLoad.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -69,13 +70,13 @@ class LMS_APP_EXPORT NotesViewModel : public QObject {
 public:
     NotesViewModel(LmsRepository &repository, AppRouter &router, QObject *parent = nullptr);
 
-    [[nodiscard]] bool loading() const { return m_refreshing && !m_hasList; }
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
     [[nodiscard]] bool refreshing() const { return m_refreshing; }
-    [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
     [[nodiscard]] QString actionError() const { return m_actionError; }
     [[nodiscard]] bool saving() const { return m_saving; }
     [[nodiscard]] QString editError() const { return m_editError; }
-    [[nodiscard]] bool empty() const { return m_hasList && !m_error && m_model.rowCount() == 0; }
+    [[nodiscard]] bool empty() const { return m_load.empty(m_model.rowCount() == 0); }
     [[nodiscard]] static QString emptyMessage();
     [[nodiscard]] NoteListModel *notes() { return &m_model; }
 
@@ -102,13 +103,12 @@ private:
 
     AppRouter &m_router;
     LmsRepository &m_repository;
-    bool m_hasList = false;
     bool m_refreshing = false;
     bool m_saving = false;
-    std::optional<QString> m_error;
     QString m_actionError;
     QString m_editError;
     NoteListModel m_model;
+    PageLoad m_load{[this] { emit changed(); }};
 };
 
 } // namespace lms

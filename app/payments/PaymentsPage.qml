@@ -21,7 +21,7 @@ Item {
     }
     Shortcut {
         sequences: ["F5", StandardKey.Refresh]
-        onActivated: page.model.refresh()
+        onActivated: page.model.reload()
     }
 
     RowLayout {
@@ -41,7 +41,7 @@ Item {
             text: PaymentText.refresh
             accessibleName: PaymentText.refreshAccessibleName
             enabled: !page.model.refreshing
-            onClicked: page.model.refresh()
+            onClicked: page.model.reload()
         }
     }
 
@@ -88,7 +88,7 @@ Item {
             emptyIcon: "receipt"
             emptyMessage: PaymentText.empty
             retryName: "تلاش دوباره برای بارگذاری خریدها و اقساط"
-            onRetryRequested: page.model.refresh()
+            onRetryRequested: page.model.reload()
 
             PullRefreshListView {
                 id: list
@@ -105,7 +105,7 @@ Item {
                 // The toolbar has the spinner of a refresh.
                 showsSpinner: false
                 refreshing: page.model.refreshing
-                onRefreshRequested: page.model.refresh()
+                onRefreshRequested: page.model.reload()
 
                 header: Text {
                     width: list.width

@@ -228,8 +228,9 @@ PaymentsViewModel::PaymentsViewModel(AppContainer &container, PageResources &res
     : QObject(parent), m_container(container), m_resources(&resources), m_polling(polling)
 {
     connect(&resources, &PageResources::myPurchasesInvalidated, this, &PaymentsViewModel::myPurchasesInvalidated);
-    // Every visit loads fresh purchases, once the page has been built.
-    QTimer::singleShot(0, this, [this] { refresh(); });
+    // Every visit loads fresh purchases, once the page has been built; until then it is loading.
+    m_load.startOver();
+    QTimer::singleShot(0, this, [this] { reload(); });
 }
 
 QString PaymentsViewModel::shebaName() const
@@ -248,14 +249,14 @@ void PaymentsViewModel::setActionError(std::optional<QString> error)
     emit changed();
 }
 
-void PaymentsViewModel::refresh()
+void PaymentsViewModel::reload()
 {
     auto run = [](QPointer<PaymentsViewModel> self) -> QCoro::Task<void> {
         try {
             co_await self->refreshTask();
         } catch (...) {
             // Shown in place of the list before there is one, above the list afterwards.
-            if (self && self->m_hasList) {
+            if (self && self->hasList()) {
                 self->setActionError(ApiMessages::messageFrom(std::current_exception()));
             }
         }
@@ -298,33 +299,30 @@ void PaymentsViewModel::myPurchasesInvalidated()
 QCoro::Task<void> PaymentsViewModel::reloadList()
 {
     QPointer<PaymentsViewModel> self(this);
-    const quint64 generation = ++m_listGeneration;
     ++m_refreshing;
-    emit changed();
+    // The failure itself goes on to the caller, which words it for an action.
     std::exception_ptr failure;
-    QList<PurchaseRecord> list;
-    try {
-        list = co_await m_container.repository().myPurchases();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto purchases = [](QCoro::Task<QList<PurchaseRecord>> answer,
+                        std::exception_ptr &thrown) -> QCoro::Task<QList<PurchaseRecord>> {
+        try {
+            co_return co_await std::move(answer);
+        } catch (...) {
+            thrown = std::current_exception();
+            throw;
+        }
+    };
+    co_await m_load.fetch(*this, purchases(m_container.repository().myPurchases(), failure),
+                          [this](const QList<PurchaseRecord> &list) {
+                              m_model.show(list);
+                              if (m_resources) {
+                                  m_resources->agenda().offerPurchases(list);
+                              }
+                          },
+                          {.showLoading = !hasList(), .keepShownOnFailure = true});
     if (!self) {
         co_return;
     }
     --m_refreshing;
-    // A later fetch started meanwhile has the newer list; this answer is dropped.
-    if (generation == m_listGeneration) {
-        if (failure) {
-            m_errorText = ApiMessages::messageFrom(failure);
-        } else {
-            m_errorText.reset();
-            m_hasList = true;
-            m_model.show(list);
-            if (m_resources) {
-                m_resources->agenda().offerPurchases(list);
-            }
-        }
-    }
     emit changed();
     if (failure) {
         std::rethrow_exception(failure);

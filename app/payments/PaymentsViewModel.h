@@ -3,6 +3,7 @@
 #include "AppExport.h"
 #include "payments/GatewayPayment.h"
 #include "records/PurchaseRecords.h"
+#include "resources/PageLoad.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -138,10 +139,11 @@ public:
 
     [[nodiscard]] PurchaseListModel *purchases() { return &m_model; }
     [[nodiscard]] const QList<PurchaseRecord> &purchaseList() const { return m_model.purchases(); }
-    [[nodiscard]] bool hasList() const { return m_hasList; }
-    [[nodiscard]] bool loading() const { return !m_hasList && !m_errorText; }
-    [[nodiscard]] QString errorText() const { return m_hasList ? QString() : m_errorText.value_or(QString()); }
-    [[nodiscard]] bool empty() const { return m_hasList && m_model.rowCount() == 0; }
+    [[nodiscard]] bool hasList() const { return m_load.answered(); }
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
+    // Only before the first list: a failed refresh behind it is `actionError`.
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
+    [[nodiscard]] bool empty() const { return m_load.empty(m_model.rowCount() == 0); }
     [[nodiscard]] bool refreshing() const { return m_refreshing > 0; }
     [[nodiscard]] QString actionError() const { return m_actionError.value_or(QString()); }
     [[nodiscard]] bool waitingForGateway() const { return m_waitingForGateway; }
@@ -153,8 +155,8 @@ public:
     [[nodiscard]] QString shebaName() const;
     [[nodiscard]] QString shebaNumber() const;
 
-    // The refresh action, F5 and the pull at the top of the list.
-    Q_INVOKABLE void refresh();
+    // The refresh action, F5, the pull at the top of the list and the retry.
+    Q_INVOKABLE void reload();
     Q_INVOKABLE void payInstallmentGateway(qint64 installmentId);
     // `details` as the student confirmed them in the transfer dialog.
     Q_INVOKABLE void payInstallmentSheba(qint64 installmentId, const QString &details);
@@ -187,8 +189,8 @@ private:
     QPointer<PageResources> m_resources;
     InstallmentPolling m_polling;
     PurchaseListModel m_model;
-    bool m_hasList = false;
-    std::optional<QString> m_errorText;
+    // A later fetch started meanwhile has the newer list; an earlier answer is dropped.
+    PageLoad m_load{[this] { emit changed(); }};
     std::optional<QString> m_actionError;
     std::optional<qint64> m_busyInstallment;
     QSet<qint64> m_running;
@@ -196,7 +198,6 @@ private:
     bool m_waitingForGateway = false;
     bool m_invalidatingOurselves = false;
     int m_refreshing = 0;
-    quint64 m_listGeneration = 0;
 };
 
 } // namespace lms

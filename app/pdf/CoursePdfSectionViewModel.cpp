@@ -67,25 +67,8 @@ void CoursePdfSectionViewModel::reload()
 
 QCoro::Task<void> CoursePdfSectionViewModel::reloadTask()
 {
-    QPointer<CoursePdfSectionViewModel> self(this);
-    m_loading = true;
-    m_error.reset();
-    emit changed();
-    try {
-        QList<CoursePdfDoc> documents = co_await m_container.repository().coursePdfs(m_courseId);
-        if (!self) {
-            co_return;
-        }
-        m_documents = std::move(documents);
-        m_loading = false;
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        m_loading = false;
-        m_error = ApiMessages::messageFrom(std::current_exception());
-    }
-    emit changed();
+    co_await m_load.fetch(*this, m_container.repository().coursePdfs(m_courseId),
+                          [this](QList<CoursePdfDoc> documents) { m_documents = std::move(documents); });
 }
 
 std::optional<CoursePdfDoc> CoursePdfSectionViewModel::documentById(qint64 documentId) const

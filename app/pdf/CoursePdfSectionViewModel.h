@@ -3,6 +3,7 @@
 #include "AppExport.h"
 #include "PdfViewerInputs.h"
 #include "records/LearningRecords.h"
+#include "resources/PageLoad.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -39,8 +40,8 @@ public:
     // {id, title, viewOnly, subtitle}
     [[nodiscard]] QVariantList documents() const;
     [[nodiscard]] const QList<CoursePdfDoc> &documentList() const { return m_documents; }
-    [[nodiscard]] bool loading() const { return m_loading; }
-    [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void open(qint64 documentId);
@@ -68,8 +69,7 @@ private:
     qint64 m_courseId;
     bool m_owned;
     QList<CoursePdfDoc> m_documents;
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    PageLoad m_load{[this] { emit changed(); }};
 };
 
 } // namespace lms

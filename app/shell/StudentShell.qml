@@ -226,6 +226,7 @@ AppShell {
             property string pageKey
             property real ticketId
             model: frame.services.newTicketConversationViewModel(this, ticketId)
+            recorder: frame.services.newVoiceRecorder(this)
         }
     }
     Component {

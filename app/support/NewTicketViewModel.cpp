@@ -22,7 +22,11 @@ NewTicketViewModel::NewTicketViewModel(LmsRepository &repository, PageResources 
     : QObject(parent), m_router(router), m_repository(repository), m_catalog(resources.catalog()),
       m_catalogWatch(&resources.catalog()), m_unread(&unread)
 {
-    connect(&m_catalog, &CourseListResource::changed, this, &NewTicketViewModel::coursesChanged);
+    connect(&m_catalog, &CourseListResource::changed, this, [this] {
+        m_courses.follow(m_catalog);
+        emit coursesChanged();
+    });
+    m_courses.follow(m_catalog);
 }
 
 void NewTicketViewModel::setSubject(const QString &subject)
@@ -48,11 +52,6 @@ QStringList NewTicketViewModel::courseTitles() const
         titles.append(course.title);
     }
     return titles;
-}
-
-bool NewTicketViewModel::coursesLoading() const
-{
-    return !m_catalog.hasValue() && !m_catalog.error();
 }
 
 bool NewTicketViewModel::coursesAvailable() const

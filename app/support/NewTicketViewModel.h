@@ -2,6 +2,7 @@
 
 #include "AppExport.h"
 #include "resources/CourseListResource.h"
+#include "resources/PageLoad.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -54,7 +55,8 @@ public:
     void setMessage(const QString &message);
     // "عمومی" (no course) first, then the catalogue's courses.
     [[nodiscard]] QStringList courseTitles() const;
-    [[nodiscard]] bool coursesLoading() const;
+    // The course picker waits for the catalogue; the form itself is there at once.
+    [[nodiscard]] bool coursesLoading() const { return m_courses.loading(); }
     [[nodiscard]] bool coursesAvailable() const;
     [[nodiscard]] int courseIndex() const { return m_courseIndex; }
     void setCourseIndex(int index);
@@ -78,6 +80,7 @@ private:
     LmsRepository &m_repository;
     CourseListResource &m_catalog;
     ResourceWatch m_catalogWatch;
+    PageLoad m_courses{[this] { emit coursesChanged(); }};
     QPointer<UnreadTicketsPoller> m_unread;
     QString m_subject;
     QString m_message;

@@ -85,36 +85,31 @@ Item {
                 }
             }
 
-            Item {
+            // The list part of the box: as tall as its cards, else room for the spinner, the
+            // failure with its retry, or the empty message.
+            PageState {
+                id: ticketsState
                 Layout.fillWidth: true
                 Layout.topMargin: 12
-                Layout.preferredHeight: 160
-                visible: page.model.ticketsLoading
-                PageBodyLoading { anchors.centerIn: parent }
-            }
-            AppErrorText {
-                Layout.fillWidth: true
-                Layout.topMargin: 12
-                visible: !page.model.ticketsLoading && page.model.ticketsError.length > 0
-                message: page.model.ticketsError
-            }
-            EmptyState {
-                Layout.fillWidth: true
-                Layout.topMargin: 12
-                visible: page.model.empty
-                icon: "support"
-                message: "هنوز تیکتی ندارید."
-            }
-            Column {
-                Layout.fillWidth: true
-                Layout.topMargin: 12
-                visible: !page.model.ticketsLoading && page.model.ticketsError.length === 0 && !page.model.empty
-                spacing: 10
-                Repeater {
-                    model: page.model.tickets
-                    delegate: TicketListCard {
-                        width: parent.width
-                        onClicked: page.model.openTicket(ticketId)
+                Layout.preferredHeight: showsContent ? cards.implicitHeight : 160
+                loading: page.model.loading
+                errorText: page.model.errorText
+                empty: page.model.empty
+                emptyIcon: "support"
+                emptyMessage: "هنوز تیکتی ندارید."
+                retryName: "تلاش دوباره برای بارگذاری تیکت‌ها"
+                onRetryRequested: page.model.reload()
+
+                Column {
+                    id: cards
+                    width: parent.width
+                    spacing: 10
+                    Repeater {
+                        model: page.model.tickets
+                        delegate: TicketListCard {
+                            width: parent.width
+                            onClicked: page.model.openTicket(ticketId)
+                        }
                     }
                 }
             }

@@ -1,7 +1,6 @@
 #include "support/SupportPageViewModel.h"
 
 #include "AppLogging.h"
-#include "api/ApiMessages.h"
 #include "async/Detached.h"
 #include "navigation/AppRouter.h"
 #include "repository/LmsRepository.h"
@@ -30,8 +29,7 @@ SupportPageViewModel::SupportPageViewModel(LmsRepository &repository, PageResour
     : QObject(parent), m_router(router), m_repository(repository), m_contact(resources)
 {
     m_timer.setInterval(refreshInterval);
-    connect(&m_timer, &QTimer::timeout, this,
-            [this] { runDetached(fetchTickets(m_generation), lcSupport(), "tickets"); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { runDetached(fetchTickets(), lcSupport(), "tickets"); });
     runDetached(loadContact(), lcSupport(), "contact");
     reload();
 }
@@ -55,7 +53,7 @@ void SupportPageViewModel::setActive(bool active)
     if (active) {
         reload();
     } else {
-        ++m_generation;
+        m_load.dropAwaited();
         m_timer.stop();
     }
 }
@@ -68,9 +66,7 @@ void SupportPageViewModel::selectFilter(const QString &key)
     }
     m_filter = chosen;
     m_tickets.show({});
-    m_ticketsLoading = true;
-    m_ticketsError.reset();
-    emit ticketsChanged();
+    m_load.startOver();
     reload();
 }
 
@@ -86,54 +82,33 @@ void SupportPageViewModel::newTicket()
 
 void SupportPageViewModel::reload()
 {
-    ++m_generation;
+    m_load.dropAwaited();
     m_timer.stop();
     if (!m_active) {
         return;
     }
     m_timer.start();
-    runDetached(fetchTickets(m_generation), lcSupport(), "tickets");
+    runDetached(fetchTickets(), lcSupport(), "tickets");
 }
 
 QCoro::Task<void> SupportPageViewModel::loadContact()
 {
-    QPointer<SupportPageViewModel> self(this);
-    try {
-        const ContactInfo info = co_await m_repository.publicContact();
-        if (!self) {
-            co_return;
-        }
-        m_contact.show(info);
-    } catch (...) {
-        if (!self) {
-            co_return;
-        }
-        m_contactError = ApiMessages::messageFrom(std::current_exception());
-    }
-    m_contactLoading = false;
-    emit contactChanged();
+    co_await m_contactLoad.fetch(*this, m_repository.publicContact(),
+                                 [this](ContactInfo info) { m_contact.show(info); });
 }
 
-QCoro::Task<void> SupportPageViewModel::fetchTickets(quint64 generation)
+QCoro::Task<void> SupportPageViewModel::fetchTickets()
 {
     QPointer<SupportPageViewModel> self(this);
     const TicketFilter filter = filterFor(m_filter);
-    try {
-        QList<SupportTicket> tickets = co_await m_repository.studentTickets(filter.requestStatus);
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_tickets.show(keptByFilter(filter, std::move(tickets)));
-        m_ticketsError.reset();
-    } catch (...) {
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_ticketsError = ApiMessages::messageFrom(std::current_exception());
+    // The refresh behind a shown list keeps it; the first list and a retry show the spinner.
+    const std::optional<QString> failure = co_await m_load.fetch(
+        *this, m_repository.studentTickets(filter.requestStatus),
+        [this, filter](QList<SupportTicket> tickets) { m_tickets.show(keptByFilter(filter, std::move(tickets))); },
+        {.showLoading = !m_load.answered() || m_load.failed()});
+    if (self && failure) {
         m_timer.stop();
     }
-    m_ticketsLoading = false;
-    emit ticketsChanged();
 }
 
 } // namespace lms

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppExport.h"
+#include "resources/PageLoad.h"
 #include "support/ContactActions.h"
 #include "support/TicketListModel.h"
 
@@ -46,8 +47,8 @@ class LMS_APP_EXPORT SupportPageViewModel : public QObject {
     Q_PROPERTY(QVariantList filters READ filters CONSTANT)
     Q_PROPERTY(QString selectedFilter READ selectedFilter NOTIFY ticketsChanged)
     Q_PROPERTY(lms::TicketListModel *tickets READ tickets CONSTANT)
-    Q_PROPERTY(bool ticketsLoading READ ticketsLoading NOTIFY ticketsChanged)
-    Q_PROPERTY(QString ticketsError READ ticketsError NOTIFY ticketsChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY ticketsChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY ticketsChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY ticketsChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
@@ -57,14 +58,15 @@ public:
                          QObject *parent = nullptr);
 
     [[nodiscard]] ContactActions *contact() { return &m_contact; }
-    [[nodiscard]] bool contactLoading() const { return m_contactLoading; }
-    [[nodiscard]] QString contactError() const { return m_contactError.value_or(QString()); }
+    [[nodiscard]] bool contactLoading() const { return m_contactLoad.loading(); }
+    [[nodiscard]] QString contactError() const { return m_contactLoad.errorText(); }
     [[nodiscard]] static QVariantList filters();
     [[nodiscard]] QString selectedFilter() const { return m_filter; }
     [[nodiscard]] TicketListModel *tickets() { return &m_tickets; }
-    [[nodiscard]] bool ticketsLoading() const { return m_ticketsLoading; }
-    [[nodiscard]] QString ticketsError() const { return m_ticketsError.value_or(QString()); }
-    [[nodiscard]] bool empty() const { return !m_ticketsLoading && !m_ticketsError && m_tickets.rowCount() == 0; }
+    // The page's state is the ticket list's; the contact card has its own above it.
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
+    [[nodiscard]] bool empty() const { return m_load.empty(m_tickets.rowCount() == 0); }
     [[nodiscard]] bool active() const { return m_active; }
     // Whether the next refresh is scheduled.
     [[nodiscard]] bool refreshing() const { return m_timer.isActive(); }
@@ -84,21 +86,18 @@ signals:
 
 private:
     QCoro::Task<void> loadContact();
-    QCoro::Task<void> fetchTickets(quint64 generation);
+    QCoro::Task<void> fetchTickets();
 
     AppRouter &m_router;
     LmsRepository &m_repository;
     ContactActions m_contact;
-    bool m_contactLoading = true;
-    std::optional<QString> m_contactError;
+    PageLoad m_contactLoad{[this] { emit contactChanged(); }};
     QString m_filter = QStringLiteral("active");
     TicketListModel m_tickets;
-    bool m_ticketsLoading = true;
-    std::optional<QString> m_ticketsError;
+    // An answer for an earlier filter, or one that arrives after the page was hidden, is dropped.
+    PageLoad m_load{[this] { emit ticketsChanged(); }};
     bool m_active = true;
     QTimer m_timer;
-    // An answer for an earlier filter, or one that arrives after the page was hidden, is dropped.
-    quint64 m_generation = 0;
 };
 
 } // namespace lms

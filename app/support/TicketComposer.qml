@@ -9,6 +9,7 @@ import Tarnik.Ui
 Item {
     id: root
     required property TicketConversationViewModel model
+    required property VoiceRecorder recorder
 
     implicitHeight: box.implicitHeight
 
@@ -37,6 +38,7 @@ Item {
 
             VoiceRecorderButton {
                 objectName: "voiceRecorder"
+                recorder: root.recorder
                 Layout.alignment: Qt.AlignBottom
                 // Recording does not wait for a text reply that is being sent.
                 onRecorded: (filePath, durationMs) => root.model.sendVoice(filePath, durationMs)

@@ -88,30 +88,27 @@ void TicketConversationViewModel::setTicket(SupportTicket ticket)
 void TicketConversationViewModel::setBusy(bool busy, std::optional<QString> error)
 {
     m_busy = busy;
-    m_error = std::move(error);
+    m_actionError = std::move(error);
     emit stateChanged();
 }
 
 QCoro::Task<void> TicketConversationViewModel::load(bool silent)
 {
     QPointer<TicketConversationViewModel> self(this);
-    try {
-        SupportTicket ticket = co_await m_repository.studentTicket(m_ticketId);
-        if (!self) {
-            co_return;
-        }
-        setTicket(std::move(ticket));
-        m_error.reset();
-        emit stateChanged();
-        // Reading the ticket cleared its unread mark: the sidebar's dot follows.
-        if (m_unread) {
-            m_unread->invalidate();
-        }
-    } catch (...) {
-        if (!self || silent) {
-            co_return;
-        }
-        m_error = ApiMessages::messageFrom(std::current_exception());
+    const std::optional<QString> failure
+        = co_await m_load.fetch(*this, m_repository.studentTicket(m_ticketId),
+                                [this](SupportTicket ticket) {
+                                    setTicket(std::move(ticket));
+                                    m_actionError.reset();
+                                    // Reading the ticket cleared its unread mark: the sidebar's dot follows.
+                                    if (m_unread) {
+                                        m_unread->invalidate();
+                                    }
+                                },
+                                {.showLoading = !loaded(), .keepShownOnFailure = true});
+    // Before the first answer the failure is the page's; after it, only a load asked for says so.
+    if (self && failure && loaded() && !silent) {
+        m_actionError = failure;
         emit stateChanged();
     }
 }
@@ -172,7 +169,7 @@ QCoro::Task<void> TicketConversationViewModel::sendVoiceTask(QString filePath, q
         if (m_unread) {
             m_unread->invalidate();
         }
-        error = m_error;
+        error = m_actionError;
     } catch (...) {
         if (!self) {
             co_return;

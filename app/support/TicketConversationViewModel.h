@@ -2,6 +2,7 @@
 
 #include "AppExport.h"
 #include "records/SupportRecords.h"
+#include "resources/PageLoad.h"
 #include "support/TicketMessageListModel.h"
 
 #include <QCoroTask>
@@ -34,7 +35,9 @@ class LMS_APP_EXPORT TicketConversationViewModel : public QObject {
     Q_PROPERTY(QString courseTitle READ courseTitle NOTIFY ticketChanged)
     Q_PROPERTY(bool canAnswer READ canAnswer NOTIFY ticketChanged)
     Q_PROPERTY(lms::TicketMessageListModel *messages READ messages CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    Q_PROPERTY(QString actionError READ actionError NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
 
@@ -53,7 +56,11 @@ public:
     [[nodiscard]] QString courseTitle() const;
     [[nodiscard]] bool canAnswer() const;
     [[nodiscard]] TicketMessageListModel *messages() { return &m_messages; }
-    [[nodiscard]] QString errorText() const { return m_error.value_or(QString()); }
+    // The conversation's first load; a failed reload behind it goes to `actionError`.
+    [[nodiscard]] bool loading() const { return m_load.loading(); }
+    [[nodiscard]] QString errorText() const { return m_load.errorText(); }
+    // A reply, a status change or a reload that failed, under the conversation.
+    [[nodiscard]] QString actionError() const { return m_actionError.value_or(QString()); }
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] QString composerText() const { return m_composer; }
     void setComposerText(const QString &text);
@@ -88,7 +95,8 @@ private:
     qint64 m_ticketId;
     std::optional<SupportTicket> m_ticket;
     TicketMessageListModel m_messages;
-    std::optional<QString> m_error;
+    PageLoad m_load{[this] { emit stateChanged(); }};
+    std::optional<QString> m_actionError;
     bool m_busy = false;
     QString m_composer;
     qint64 m_lastUnread = 0;

@@ -1,16 +1,13 @@
 #include "LessonProperties.h"
 
 #include "PlaybackEngine.h"
-
-#include <QLoggingCategory>
+#include "PlayerLogging.h"
 
 #include <exception>
 
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcEngineSettings, "lms_player")
 
 // Sets the list in order and answers false at the first refusal (the rest stay unset).
 QCoro::Task<bool> setInOrder(PlaybackEngine &engine, const std::vector<EngineSetting> &settings)
@@ -21,7 +18,7 @@ QCoro::Task<bool> setInOrder(PlaybackEngine &engine, const std::vector<EngineSet
             QCoro::Task<void> set = engine.setProperty(name, value);
             co_await set;
         } catch (const std::exception &e) {
-            qCInfo(lcEngineSettings) << "engine property" << name << "refused:" << e.what();
+            qCInfo(lcPlayer) << "engine property" << name << "refused:" << e.what();
             accepted = false;
         }
         if (!accepted) {
@@ -81,7 +78,7 @@ QCoro::Task<void> applyLessonProperties(PlaybackEngine &engine, bool isMpegTs)
         QCoro::Task<void> set = engine.setProperty(name, value);
         co_await set;
     } catch (const std::exception &e) {
-        qCInfo(lcEngineSettings) << "engine property demuxer-lavf-format refused:" << e.what();
+        qCInfo(lcPlayer) << "engine property demuxer-lavf-format refused:" << e.what();
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include "EngineError.h"
 #include "MpvCore.h"
+#include "PlayerLogging.h"
 
 #include <QCoroTimer>
 #include <QDeadlineTimer>
-#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -18,8 +18,6 @@
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcMpv, "lms_player")
 
 // Reply ids of the observed properties; requests count upwards from MpvEngine::m_lastReplyId.
 enum Observed : std::uint64_t {
@@ -180,7 +178,7 @@ MpvEngine::MpvEngine(MpvEngineOptions options, QObject *parent) : PlaybackEngine
             if (option.required) {
                 throw EngineError(text);
             }
-            qCInfo(lcMpv) << text;
+            qCInfo(lcPlayer) << text;
         }
     }
     if (const int rc = mpv().initialize(handle); rc < 0) {
@@ -579,7 +577,7 @@ void MpvEngine::drainEvents()
         case MPV_EVENT_LOG_MESSAGE:
             if (copy.logLevel == QLatin1String("error") || copy.logLevel == QLatin1String("fatal")) {
                 const QString line = withoutUrlQueries(copy.logText);
-                qCWarning(lcMpv).noquote() << "mpv" << copy.logPrefix << line;
+                qCWarning(lcPlayer).noquote() << "mpv" << copy.logPrefix << line;
                 m_errorLines.append(line);
                 if (m_errorLines.size() > kKeptErrorLines) {
                     m_errorLines.removeFirst();

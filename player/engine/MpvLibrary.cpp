@@ -1,12 +1,12 @@
 #include "MpvLibrary.h"
 
 #include "EngineError.h"
+#include "PlayerLogging.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLibrary>
-#include <QLoggingCategory>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -15,8 +15,6 @@
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcMpvLibrary, "lms_player")
 
 struct Loaded {
     MpvFunctions functions;
@@ -76,7 +74,7 @@ Loaded load()
     }
     if (!library.isLoaded()) {
         loaded.error = QStringLiteral("libmpv could not be loaded");
-        qCWarning(lcMpvLibrary) << "video engine:" << loaded.error << tried;
+        qCWarning(lcPlayer) << "video engine:" << loaded.error << tried;
         return loaded;
     }
     MpvFunctions &functions = loaded.functions;
@@ -104,14 +102,14 @@ Loaded load()
     LMS_RESOLVE_MPV(render_context_report_swap)
     if (!missing.isEmpty()) {
         loaded.error = QStringLiteral("libmpv lacks %1").arg(missing.join(QStringLiteral(", ")));
-        qCWarning(lcMpvLibrary) << "video engine:" << loaded.error << "in" << library.fileName();
+        qCWarning(lcPlayer) << "video engine:" << loaded.error << "in" << library.fileName();
         return loaded;
     }
     const unsigned long api = functions.client_api_version();
     loaded.version = QStringLiteral("%1.%2").arg(api >> 16).arg(api & 0xffff);
     g_loaded = true;
-    qCInfo(lcMpvLibrary) << "video engine: libmpv client API" << loaded.version << "loaded from" << library.fileName()
-                         << "in" << clock.elapsed() << "ms";
+    qCInfo(lcPlayer) << "video engine: libmpv client API" << loaded.version << "loaded from" << library.fileName()
+                     << "in" << clock.elapsed() << "ms";
     return loaded;
 }
 

@@ -1,6 +1,6 @@
 #include "FirstFrameWatch.h"
 
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 #include "errors/Errors.h"
 
 #include <QCoroTimer>
@@ -19,11 +19,6 @@ constexpr milliseconds kPlaybackAlive{400};
 void logEntry(const QString &entry)
 {
     qCInfo(lcPlayer).noquote() << entry;
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 QString playbackErrorText(const QString &detail)

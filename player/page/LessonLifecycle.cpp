@@ -1,7 +1,7 @@
 #include "LessonLifecycle.h"
 
 #include "LessonProperties.h"
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 #include "StreamProxyServer.h"
 #include "api/ApiMessages.h"
 #include "async/Detached.h"
@@ -28,11 +28,6 @@ void logConsole(const QString &consoleLine, const QString &entry)
 {
     qDebug().noquote() << consoleLine;
     logEntry(entry);
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 } // namespace

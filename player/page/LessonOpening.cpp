@@ -1,7 +1,7 @@
 #include "LessonOpening.h"
 
 #include "PlayerFormat.h"
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 #include "errors/Errors.h"
 
 #include <QPointer>

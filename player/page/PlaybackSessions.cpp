@@ -1,6 +1,6 @@
 #include "PlaybackSessions.h"
 
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 #include "api/ApiException.h"
 #include "async/Detached.h"
 #include "errors/Errors.h"

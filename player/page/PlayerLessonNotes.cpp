@@ -1,6 +1,6 @@
 #include "PlayerLessonNotes.h"
 
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 #include "errors/Errors.h"
 #include "records/ProgressFormat.h"
 

@@ -1,7 +1,7 @@
 #include "PlayerSeeking.h"
 
 #include "PlayerAwait.h"
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 #include "async/Detached.h"
 #include "errors/Errors.h"
 

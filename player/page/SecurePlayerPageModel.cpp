@@ -2,7 +2,7 @@
 
 #include "PlaybackShutdown.h"
 #include "PlayerFormat.h"
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 #include "async/Detached.h"
 #include "errors/Errors.h"
 
@@ -30,11 +30,6 @@ void logEntry(const QString &entry)
 qint64 wholeSeconds(milliseconds time)
 {
     return std::chrono::duration_cast<seconds>(time).count();
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // The engine is shared with the coroutines waiting on it, so that it outlives their waits; the

@@ -1,5 +1,6 @@
 #include "StreamProxyServer.h"
 
+#include "PlayerLogging.h"
 #include "ProxyRange.h"
 #include "api/ApiClient.h"
 #include "crypto/Crypto.h"
@@ -11,7 +12,6 @@
 #include <QDeadlineTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -28,8 +28,6 @@
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPlayer, "lms_player")
 
 using Status = QHttpServerResponder::StatusCode;
 using std::chrono::milliseconds;

@@ -1,18 +1,16 @@
 #include "ForensicMarksState.h"
 
 #include "LeakColorCode.h"
+#include "PlayerLogging.h"
 
 #include <QColor>
 #include <QCoroTimer>
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <QPointer>
 
 #include <array>
 
 namespace lms {
-
-Q_LOGGING_CATEGORY(lcMarks, "lms_player")
 
 namespace {
 

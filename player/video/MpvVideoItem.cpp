@@ -2,8 +2,8 @@
 
 #include "MpvCore.h"
 #include "MpvEngine.h"
+#include "PlayerLogging.h"
 
-#include <QLoggingCategory>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QQuickOpenGLUtils>
@@ -14,8 +14,6 @@
 namespace lms {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcVideo, "lms_player")
 
 void *procAddress(void * /*context*/, const char *name)
 {
@@ -134,7 +132,7 @@ private:
                                      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (const int rc = mpv().render_context_create(&m_context, m_core->handle(), params); rc < 0) {
-            qCWarning(lcVideo) << "video view: no render context:" << mpv().error_string(rc);
+            qCWarning(lcPlayer) << "video view: no render context:" << mpv().error_string(rc);
             m_context = nullptr;
             // Not retried for this handle: mpv allows one render context per handle.
             m_failed = m_core.get();

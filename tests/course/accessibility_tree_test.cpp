@@ -124,7 +124,10 @@ ApplicationWindow {
     }
     Component {
         id: ticket
-        TicketDetailPage { model: window.services.newTicketConversationViewModel(this, window.courseId) }
+        TicketDetailPage {
+            model: window.services.newTicketConversationViewModel(this, window.courseId)
+            recorder: window.services.newVoiceRecorder(this)
+        }
     }
 }
 )";
@@ -578,8 +581,8 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          {}},
         {"support",
          [&] {
-             return showWhen<SupportPageViewModel>(
-                 QStringLiteral("support"), [](const SupportPageViewModel &box) { return !box.ticketsLoading(); });
+             return showWhen<SupportPageViewModel>(QStringLiteral("support"),
+                                                   [](const SupportPageViewModel &box) { return !box.loading(); });
          },
          {},
          {},

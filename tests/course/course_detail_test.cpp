@@ -197,7 +197,7 @@ TEST_F(CourseDetailTest, BookmarkTogglesReachTheServer)
     EXPECT_EQ(page.course()->bookmarkedFaslIds.contains(faslId), !wasBookmarked);
     blockingWait(page.toggleFaslBookmarkTask(faslId));
     EXPECT_EQ(page.course()->bookmarkedFaslIds.contains(faslId), wasBookmarked);
-    EXPECT_TRUE(page.errorText().isEmpty());
+    EXPECT_TRUE(page.actionError().isEmpty());
 }
 
 TEST_F(CourseDetailTest, UnreachableServerShowsTheCacheOrTheMessage)
@@ -219,7 +219,7 @@ TEST_F(CourseDetailTest, UnreachableServerShowsTheCacheOrTheMessage)
 
     // A failed bookmark change says why in the summary card and keeps the course.
     blockingWait(page.toggleLessonBookmarkTask(fresh.flatLessons().first().id));
-    EXPECT_FALSE(page.errorText().isEmpty());
+    EXPECT_FALSE(page.actionError().isEmpty());
     EXPECT_TRUE(page.hasCourse());
 }
 

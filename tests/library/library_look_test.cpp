@@ -1,5 +1,6 @@
 // The statistics and meetings pages in a real window: what they show with data and empty, the
 // names a screen reader reads for the bars and buttons, and PNGs to look at (LMS_SCREENSHOT_DIR).
+// Every page that loads says why a load failed and retries from the keyboard.
 #include "CourseTestSupport.h"
 #include "LibraryTestSupport.h"
 #include "LocationLog.h"
@@ -17,6 +18,8 @@
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace lms;
 
@@ -39,10 +42,15 @@ ApplicationWindow {
     font: LmsTheme.bodyMedium
 
     Loader {
+        objectName: "pageLoader"
         anchors.fill: parent
         anchors.margins: 16
         sourceComponent: ({ stats: stats, meetings: meetings, library: library, bookmarks: bookmarks,
-                            notes: notes })[window.page]
+                            notes: notes, catalog: catalog })[window.page]
+    }
+    Component {
+        id: catalog
+        CatalogPage { model: window.services.newCatalogViewModel(this) }
     }
     Component {
         id: stats
@@ -80,6 +88,35 @@ protected:
         }
         QTest::qWait(200);
         return model;
+    }
+    // The view model of the page the window shows.
+    QObject *shownModel()
+    {
+        QQuickItem *loader = itemNamed(window->contentItem(), QStringLiteral("pageLoader"));
+        auto *page = loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+        return page ? page->property("model").value<QObject *>() : nullptr;
+    }
+    // The sentence the page shows in place of its content, empty when none.
+    QString shownFailure()
+    {
+        const QList<QQuickItem *> shown = itemsNamed(QStringLiteral("pageError"));
+        if (shown.isEmpty() || shown.first()->childItems().isEmpty()) {
+            return {};
+        }
+        return shown.first()->childItems().first()->property("text").toString();
+    }
+    // Whether the page's state (PageState) shows its content: neither spinner, failure nor empty message.
+    static bool showsContent(QQuickItem *item)
+    {
+        if (item == nullptr || !item->isVisible()) {
+            return false;
+        }
+        const QVariant shows = item->property("showsContent");
+        if (shows.isValid()) {
+            return shows.toBool();
+        }
+        const QList<QQuickItem *> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), [](QQuickItem *child) { return showsContent(child); });
     }
     // Tab until the focused item's accessible name starts with `name`.
     QQuickItem *tabTo(const QString &name, int limit = 20)
@@ -315,5 +352,50 @@ TEST_F(LibraryLookTest, ANoteEditedFromItsMenuWithTheKeyboard)
         }
         return false;
     }));
+    QAccessible::setActive(false);
+}
+
+TEST_F(LibraryLookTest, AFailedLoadSaysWhyAndItsRetryFromTheKeyboardShowsThePage)
+{
+    QAccessible::setActive(true);
+    const QString network = QStringLiteral("خطای شبکه. اتصال به سرور را بررسی کنید.");
+    struct Case {
+        const char *page;
+        const char *retryName;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"library", "تلاش دوباره برای بارگذاری دوره‌های من", Qt::Key_Space},
+        {"catalog", "تلاش دوباره برای بارگذاری فهرست دوره‌ها", Qt::Key_Return},
+        {"stats", "تلاش دوباره برای بارگذاری عملکرد من", Qt::Key_Space},
+        {"meetings", "تلاش دوباره برای بارگذاری جلسات آنلاین", Qt::Key_Return},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page);
+        server->stop();
+        ASSERT_NE(showQml(kWindow, {{QStringLiteral("page"), QString::fromLatin1(c.page)}}, 1000, 800), nullptr);
+        QObject *model = shownModel();
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return !model->property("errorText").toString().isEmpty(); }));
+        EXPECT_FALSE(model->property("loading").toBool());
+        EXPECT_EQ(model->property("errorText").toString(), network);
+        ASSERT_TRUE(test::waitUntil([&] { return shownFailure() == network; })) << "the sentence is on the page";
+        save(QStringLiteral("%1-failed").arg(QString::fromLatin1(c.page)));
+
+        ASSERT_TRUE(server->restart()) << server->startError().toStdString();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QQuickItem *retry = tabTo(QString::fromUtf8(c.retryName));
+        ASSERT_NE(retry, nullptr) << "the retry is reachable with Tab; focus on "
+                                  << accessibleName(window->activeFocusItem()).toStdString() << ", page failure "
+                                  << shownFailure().toStdString();
+        QTest::keyClick(window.get(), c.key);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !model->property("loading").toBool() && model->property("errorText").toString().isEmpty(); }));
+        QTest::qWait(100);
+        EXPECT_TRUE(shownFailure().isEmpty());
+        EXPECT_TRUE(itemsNamed(QStringLiteral("retryButton")).isEmpty());
+        EXPECT_TRUE(showsContent(window->contentItem())) << "the seeded content is shown";
+    }
     QAccessible::setActive(false);
 }

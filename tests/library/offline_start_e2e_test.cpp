@@ -82,7 +82,7 @@ TEST_F(OfflineStartTest, TheLastSessionOpensFromTheCacheUntilTheServerAnswers)
     ASSERT_TRUE(container->session().state().offline.has_value());
     ASSERT_TRUE(server->restart()) << server->startError().toStdString();
     auto again = loaded(services->newMyCoursesViewModel(nullptr));
-    again->refresh();
+    again->reload();
     ASSERT_TRUE(test::waitUntil([&] { return !container->session().state().offline.has_value(); }));
 }
 

@@ -155,8 +155,8 @@ TEST_F(CheckoutTest, AnInvalidCouponShowsTheServersSentenceAndKeepsThePrice)
     EXPECT_EQ(checkout.payableAmount(), 720'000);
     checkout.setCouponText(QStringLiteral("NOSUCHCODE"));
     blockingWait(checkout.applyCouponTask());
-    EXPECT_FALSE(page->errorText().isEmpty());
-    EXPECT_EQ(page->errorText(), page->couponQuote()->message);
+    EXPECT_FALSE(page->actionError().isEmpty());
+    EXPECT_EQ(page->actionError(), page->couponQuote()->message);
     EXPECT_EQ(checkout.payableAmount(), 900'000) << "an invalid answer replaces the previous quote";
     EXPECT_TRUE(checkout.quoteMessage().isEmpty());
 }

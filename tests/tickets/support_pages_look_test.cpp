@@ -54,7 +54,10 @@ ApplicationWindow {
     }
     Component {
         id: conversation
-        TicketDetailPage { model: window.services.newTicketConversationViewModel(this, window.ticketId) }
+        TicketDetailPage {
+            model: window.services.newTicketConversationViewModel(this, window.ticketId)
+            recorder: window.services.newVoiceRecorder(this)
+        }
     }
 }
 )";
@@ -105,7 +108,7 @@ TEST_F(SupportPagesLook, TheBoxWithItsContactCardFiltersAndTickets)
     ASSERT_TRUE(show("box"));
     auto *box = pageModel<SupportPageViewModel>();
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return !box->ticketsLoading() && !box->contactLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !box->loading() && !box->contactLoading(); }));
     EXPECT_TRUE(box->active());
     QTest::qWait(100);
     QStringList shown = texts();
@@ -136,8 +139,7 @@ TEST_F(SupportPagesLook, TheBoxWithItsContactCardFiltersAndTickets)
 
     // A screen reader's press on "closed" selects it and the closed ticket shows.
     press(filters[1]);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return box->selectedFilter() == QLatin1String("closed") && !box->ticketsLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return box->selectedFilter() == QLatin1String("closed") && !box->loading(); }));
     QTest::qWait(100);
     EXPECT_TRUE(checked(filters[1]));
     EXPECT_FALSE(checked(filters[0]));
@@ -174,7 +176,7 @@ TEST_F(SupportPagesLook, AnEmptyBox)
     ASSERT_TRUE(show("box"));
     auto *box = pageModel<SupportPageViewModel>();
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return !box->ticketsLoading() && !box->contactLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !box->loading() && !box->contactLoading(); }));
     QTest::qWait(100);
     EXPECT_TRUE(box->empty());
     EXPECT_TRUE(texts().contains(QStringLiteral("هنوز تیکتی ندارید.")));

@@ -62,7 +62,7 @@ protected:
     std::unique_ptr<SupportPageViewModel> box(std::chrono::milliseconds interval = 12s)
     {
         auto model = std::make_unique<SupportPageViewModel>(container->repository(), *resources, *router, interval);
-        EXPECT_TRUE(test::waitUntil([&] { return !model->ticketsLoading() && !model->contactLoading(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return !model->loading() && !model->contactLoading(); }));
         return model;
     }
     std::unique_ptr<TicketConversationViewModel> conversation(qint64 ticketId)
@@ -113,13 +113,13 @@ TEST_F(TicketsEndToEnd, TheBoxShowsTheContactCardAndKeepsEachFilterToItsStatuses
     EXPECT_EQ(model->selectedFilter(), QStringLiteral("active"));
     EXPECT_EQ(subjects(*model), QStringList{kSeededAnswered});
     model->selectFilter(QStringLiteral("closed"));
-    ASSERT_TRUE(test::waitUntil([&] { return !model->ticketsLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !model->loading(); }));
     EXPECT_EQ(subjects(*model), QStringList{kSeededClosed});
     model->selectFilter(QStringLiteral("archived"));
-    ASSERT_TRUE(test::waitUntil([&] { return !model->ticketsLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !model->loading(); }));
     EXPECT_TRUE(model->empty());
     model->selectFilter(QStringLiteral("all"));
-    ASSERT_TRUE(test::waitUntil([&] { return !model->ticketsLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !model->loading(); }));
     EXPECT_EQ(subjects(*model), (QStringList{kSeededAnswered, kSeededClosed}));
 
     const QModelIndex first = model->tickets()->index(0);
@@ -196,7 +196,7 @@ TEST_F(TicketsEndToEnd, ATicketWithACourseIsAnsweredClosedAndReopened)
     EXPECT_EQ(ticket->messages()->messages().last().body, QStringLiteral("ممنون منتظر پاسخ هستم"));
     EXPECT_FALSE(ticket->messages()->messages().last().isStaff);
     EXPECT_TRUE(ticket->composerText().isEmpty());
-    EXPECT_TRUE(ticket->errorText().isEmpty());
+    EXPECT_TRUE(ticket->actionError().isEmpty());
 
     ticket->closeTicket();
     ASSERT_TRUE(test::waitUntil([&] { return ticket->status() == QLatin1String("closed") && !ticket->busy(); }));
@@ -219,7 +219,7 @@ TEST_F(TicketsEndToEnd, ATicketWithACourseIsAnsweredClosedAndReopened)
     EXPECT_EQ(ticket->statusLabel(), QStringLiteral("بایگانی"));
     ticket->reopenTicket();
     ASSERT_TRUE(test::waitUntil([&] { return ticket->status() == QLatin1String("open") && !ticket->busy(); }));
-    EXPECT_TRUE(ticket->errorText().isEmpty());
+    EXPECT_TRUE(ticket->actionError().isEmpty());
 }
 
 TEST_F(TicketsEndToEnd, ReadingAConversationClearsItsUnreadMark)
@@ -385,7 +385,7 @@ TEST_F(TicketsEndToEnd, AVoiceReplyIsUploadedAndShownAfterTheReload)
     ASSERT_TRUE(test::writeWavClip(clip, 1500));
     ticket->sendVoice(clip, 1500);
     ASSERT_TRUE(test::waitUntil([&] { return ticket->messages()->rowCount() == 4 && !ticket->busy(); }))
-        << ticket->errorText().toStdString();
+        << ticket->actionError().toStdString();
     const SupportMessage &sent = ticket->messages()->messages().last();
     EXPECT_EQ(sent.kind, QStringLiteral("voice"));
     EXPECT_FALSE(sent.isStaff);
@@ -417,7 +417,7 @@ TEST_F(TicketsEndToEnd, AVoiceReplyIsUploadedAndShownAfterTheReload)
     bad.close();
     ticket->setComposerText(QStringLiteral("متن همراه"));
     ticket->sendVoice(notAudio, 900);
-    ASSERT_TRUE(test::waitUntil([&] { return !ticket->busy() && !ticket->errorText().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !ticket->busy() && !ticket->actionError().isEmpty(); }));
     EXPECT_EQ(ticket->messages()->rowCount(), 5);
     EXPECT_EQ(ticket->composerText(), QStringLiteral("متن همراه"));
 }

@@ -51,13 +51,17 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tarnik.App
 ApplicationWindow {
+    id: window
     width: 400; height: 300
+    required property VoiceRecorder recorder
     property alias row: row
-    VoiceRecorderButton { id: row }
+    VoiceRecorderButton { id: row; recorder: window.recorder }
 }
 )",
                       QUrl(QStringLiteral("file:///microphone-refused/Window.qml")));
-    std::unique_ptr<QObject> window(component.create());
+    VoiceRecorder made;
+    std::unique_ptr<QObject> window(
+        component.createWithInitialProperties({{QStringLiteral("recorder"), QVariant::fromValue(&made)}}));
     ASSERT_NE(window, nullptr) << component.errorString().toStdString();
     auto *row = window->property("row").value<QQuickItem *>();
     ASSERT_NE(row, nullptr);

@@ -79,6 +79,7 @@ ApplicationWindow {
             color: LmsTheme.cardColor
             VoiceRecorderButton {
                 objectName: "recorderRow"
+                recorder: window.services.newVoiceRecorder(this)
                 anchors.verticalCenter: parent.verticalCenter
                 x: 8
             }

@@ -23,6 +23,7 @@ class WavRecording;
 class LMS_APP_EXPORT VoiceRecorder : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("Made by the application for a conversation's reply box")
 
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
     Q_PROPERTY(bool recording READ recording NOTIFY stateChanged)

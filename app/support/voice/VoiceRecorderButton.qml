@@ -6,29 +6,29 @@ import Tarnik.App
 import Tarnik.Ui
 
 // The reply box's record button: one press starts recording from the microphone, the next stops
-// it and hands the file over. While recording it shows the time so far. Removing the button
-// abandons a recording in progress.
+// it and hands the file over. While recording it shows the time so far. The recorder is the
+// page's, made by the application; the page going away abandons a recording in progress.
 RowLayout {
     id: root
+    required property VoiceRecorder recorder
     // A finished recording, kept in the temporary folder.
     signal recorded(string filePath, int durationMs)
 
-    readonly property alias recorder: recorder
-    readonly property bool recording: recorder.recording
+    readonly property bool recording: root.recorder.recording
     property alias microphoneDialog: dialog
 
     spacing: 4
 
-    VoiceRecorder {
-        id: recorder
-        onRecorded: (filePath, durationMs) => root.recorded(filePath, durationMs)
-        onMicrophoneRefused: dialog.open()
+    Connections {
+        target: root.recorder
+        function onRecorded(filePath, durationMs) { root.recorded(filePath, durationMs) }
+        function onMicrophoneRefused() { dialog.open() }
     }
 
     ToolButton {
         id: button
         objectName: "voiceRecordButton"
-        readonly property string tip: recorder.recording ? "توقف ضبط" : "ضبط پیام صوتی"
+        readonly property string tip: root.recorder.recording ? "توقف ضبط" : "ضبط پیام صوتی"
 
         Layout.preferredWidth: 40
         Layout.preferredHeight: 40
@@ -39,7 +39,7 @@ RowLayout {
         Accessible.role: Accessible.Button
         Accessible.name: tip
         Accessible.checkable: true
-        Accessible.checked: recorder.recording
+        Accessible.checked: root.recorder.recording
         Accessible.onPressAction: activate()
         Accessible.onToggleAction: activate()
         Keys.onReturnPressed: activate()
@@ -54,17 +54,17 @@ RowLayout {
         onClicked: activate()
 
         function activate() {
-            if (enabled && !recorder.stopping)
-                recorder.toggle()
+            if (enabled && !root.recorder.stopping)
+                root.recorder.toggle()
         }
 
         contentItem: Item {
             VoiceIcon {
                 anchors.centerIn: parent
                 size: 26
-                name: recorder.recording ? "stop-circle" : "mic"
-                color: !button.enabled || recorder.stopping ? LmsTheme.outline
-                     : recorder.recording ? "#CF222E" : LmsTheme.primary
+                name: root.recorder.recording ? "stop-circle" : "mic"
+                color: !button.enabled || root.recorder.stopping ? LmsTheme.outline
+                     : root.recorder.recording ? "#CF222E" : LmsTheme.primary
             }
         }
         background: Rectangle {
@@ -76,8 +76,8 @@ RowLayout {
     }
 
     Text {
-        visible: recorder.recording
-        text: recorder.elapsedText
+        visible: root.recorder.recording
+        text: root.recorder.elapsedText
         font.family: LmsTheme.fontFamily
         font.pixelSize: 13
         font.weight: Font.Bold

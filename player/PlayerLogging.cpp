@@ -1,4 +1,4 @@
-#include "PlayerLog.h"
+#include "PlayerLogging.h"
 
 namespace lms {
 
