@@ -207,7 +207,9 @@ TEST_F(VoiceControlsWindowTest, RecordButtonRecordsAndHandsOverTheFile)
     button->forceActiveFocus(Qt::TabFocusReason);
     press(button);
     ASSERT_TRUE(recorder->recording());
-    EXPECT_EQ(nameOf(button), QStringLiteral("توقف ضبط"));
+    // One name throughout: a screen reader hears the checked state change, not a new name.
+    EXPECT_EQ(nameOf(button), QStringLiteral("ضبط پیام صوتی"));
+    EXPECT_EQ(accessible(button)->role(), QAccessible::CheckBox);
     ASSERT_TRUE(spinUntil([&] { return !shownToolTips().isEmpty(); }, 2s));
     EXPECT_EQ(shownToolTips(), QStringList{QStringLiteral("توقف ضبط")});
     EXPECT_TRUE(accessible(button)->state().checked);

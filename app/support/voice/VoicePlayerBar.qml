@@ -18,31 +18,17 @@ ColumnLayout {
     RowLayout {
         spacing: 8
 
-        ToolButton {
+        // A check box underneath, on while the clip plays: a screen reader hears its state.
+        IconToggle {
             id: playButton
             objectName: "voicePlayButton"
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
             enabled: !root.player.loading
-            checkable: false
-            focusPolicy: Qt.StrongFocus
-            hoverEnabled: true
-            Accessible.role: Accessible.Button
-            Accessible.name: root.player.accessibleName(root.durationMs, root.caption)
+            on: root.player.playing
+            name: root.player.accessibleName(root.durationMs, root.caption)
             Accessible.description: root.player.playing ? "در حال پخش" : ""
-            Accessible.checkable: true
-            Accessible.checked: root.player.playing
-            // Qt 6.4's controls ignore a screen reader's press; it does what a click does.
-            Accessible.onPressAction: activate()
-            Accessible.onToggleAction: activate()
-            Keys.onReturnPressed: activate()
-            Keys.onEnterPressed: activate()
             onClicked: root.player.toggle()
-
-            function activate() {
-                if (enabled)
-                    root.player.toggle()
-            }
 
             contentItem: Item {
                 LmsSpinner {
@@ -58,12 +44,6 @@ ColumnLayout {
                     name: root.player.playing ? "pause-circle" : "play-circle"
                     color: LmsTheme.primary
                 }
-            }
-            background: Rectangle {
-                radius: width / 2
-                color: playButton.down ? Qt.rgba(0, 0, 0, 0.10) : playButton.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
-                border.width: playButton.visualFocus ? 2 : 0
-                border.color: LmsTheme.primary
             }
         }
 

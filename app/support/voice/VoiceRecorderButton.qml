@@ -25,38 +25,27 @@ RowLayout {
         function onMicrophoneRefused() { dialog.open() }
     }
 
-    ToolButton {
+    // A check box underneath, on while recording: one name for a screen reader, which hears the
+    // state change (a name that changes on a focused control does not reach it with Qt 6.4).
+    IconToggle {
         id: button
         objectName: "voiceRecordButton"
-        readonly property string tip: root.recorder.recording ? "توقف ضبط" : "ضبط پیام صوتی"
+        readonly property string stateTip: root.recorder.recording ? "توقف ضبط" : "ضبط پیام صوتی"
 
         Layout.preferredWidth: 40
         Layout.preferredHeight: 40
         // Not disabled while the file is finished: that would take the keyboard focus away.
         enabled: root.enabled
-        focusPolicy: Qt.StrongFocus
-        hoverEnabled: true
-        Accessible.role: Accessible.Button
-        Accessible.name: tip
-        Accessible.checkable: true
-        Accessible.checked: root.recorder.recording
-        Accessible.onPressAction: activate()
-        Accessible.onToggleAction: activate()
-        Keys.onReturnPressed: activate()
-        Keys.onEnterPressed: activate()
+        on: root.recorder.recording
+        name: "ضبط پیام صوتی"
         // Its own tooltip: the shared one keeps the text it had when its delay began, and this
         // one changes between record and stop while it waits.
         ToolTip {
             visible: button.hovered || button.visualFocus
-            text: button.tip
+            text: button.stateTip
             delay: 400
         }
-        onClicked: activate()
-
-        function activate() {
-            if (enabled && !root.recorder.stopping)
-                root.recorder.toggle()
-        }
+        onClicked: if (!root.recorder.stopping) root.recorder.toggle()
 
         contentItem: Item {
             VoiceIcon {
@@ -66,12 +55,6 @@ RowLayout {
                 color: !button.enabled || root.recorder.stopping ? LmsTheme.outline
                      : root.recorder.recording ? "#CF222E" : LmsTheme.primary
             }
-        }
-        background: Rectangle {
-            radius: width / 2
-            color: button.down ? Qt.rgba(0, 0, 0, 0.10) : button.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
-            border.width: button.visualFocus ? 2 : 0
-            border.color: LmsTheme.primary
         }
     }
 
