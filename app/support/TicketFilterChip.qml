@@ -14,10 +14,9 @@ T.RadioButton {
     hoverEnabled: true
     implicitWidth: label.implicitWidth + 32
     implicitHeight: 36
-    // The model decides which filter is on; the button shows its answer, not its own toggle.
-    autoExclusive: false
+    // The model decides which filter is on. A click checks this chip and unchecks its siblings
+    // (the exclusive group of a row) as the model then does; a chosen chip stays chosen.
     checked: selected
-    onToggled: checked = Qt.binding(() => chip.selected)
     indicator: null
     Accessible.name: text
     Accessible.checkable: true

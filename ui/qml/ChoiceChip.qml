@@ -15,10 +15,9 @@ T.RadioButton {
     implicitHeight: 36
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
-    // The model decides which chip is chosen; the button shows its answer, not its own toggle.
-    autoExclusive: false
+    // The model decides which chip is chosen. A click checks this chip and unchecks its siblings
+    // (the exclusive group of a row) as the model then does; a chosen chip stays chosen.
     checked: selected
-    onToggled: checked = Qt.binding(() => chip.selected)
     indicator: null
     Accessible.name: text
     Accessible.checkable: true

@@ -25,8 +25,9 @@ T.CheckBox {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     checked: on
-    // The box toggles itself before `clicked`; it shows the model's answer, not its own guess.
-    onToggled: checked = Qt.binding(() => root.on)
+    // A press does not turn the box itself: it shows the model's answer once the model has it, so
+    // a screen reader hears one change of state, not a flip there and back.
+    nextCheckState: function() { return root.checkState }
     Accessible.name: name
     Accessible.checkable: true
     ToolTip.visible: tip.length > 0 && (hovered || visualFocus)
