@@ -425,13 +425,15 @@ int main(int argc, char **argv)
     }
     if (!parser.isSet(QStringLiteral("no-playing"))) {
         FileServer files(bench.mediaPath);
-        LinkShaper anchorLink(files.port(), bench.shape);
-        const QUrl anchorUrl(QStringLiteral("http://127.0.0.1:%1/lesson.ts").arg(anchorLink.port()));
         // A point far ahead that neither player has read five seconds after its first picture.
         const milliseconds target{static_cast<qint64>(bench.lesson.durationSeconds) * 850};
         QList<double> firstClient, firstAnchor, stallsClient, stallsAnchor, stalledClient, stalledAnchor, seekClient,
             seekAnchor;
         for (int run = 1; run <= runs; ++run) {
+            // A link of its own for each round: bytes a closed player left in the shaper's queue
+            // would otherwise hold the next round's bandwidth.
+            LinkShaper anchorLink(files.port(), bench.shape);
+            const QUrl anchorUrl(QStringLiteral("http://127.0.0.1:%1/lesson.ts").arg(anchorLink.port()));
             const PlayFigures client = bench.clientPlay(playSeconds);
             const PlayFigures anchor = bench.anchorPlay(anchorUrl, playSeconds);
             double clientFirst = -1;
