@@ -14,4 +14,16 @@ QCoro::Task<void> PlaybackEngine::setStartPosition(std::optional<qint64> seconds
     return setProperty(QStringLiteral("start"), seconds ? QString::number(*seconds) : QStringLiteral("none"));
 }
 
+QCoro::Task<void> PlaybackEngine::halt()
+{
+    try {
+        co_await pause();
+    } catch (...) {
+    }
+    try {
+        co_await stop();
+    } catch (...) {
+    }
+}
+
 } // namespace lms

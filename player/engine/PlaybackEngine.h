@@ -33,6 +33,9 @@ public:
     virtual QCoro::Task<void> play() = 0;
     virtual QCoro::Task<void> pause() = 0;
     virtual QCoro::Task<void> stop() = 0;
+    // Pauses, then stops; an engine that refuses either (failed, or already shut) is left so.
+    // Callers keep the engine alive until it returns.
+    QCoro::Task<void> halt();
     // Moves the playhead and waits until the engine reports the seek done.
     virtual QCoro::Task<void> seek(std::chrono::milliseconds position) = 0;
     virtual QCoro::Task<void> setRate(double rate) = 0;

@@ -217,14 +217,7 @@ QCoro::Task<void> LessonLifecycle::_teardown(bool clearPrefetch)
     const std::shared_ptr<PlayerServer> server = m_server;
     const std::shared_ptr<PlaybackEngine> engine = m_engine;
     if (!m_page.playerReleased()) {
-        try {
-            co_await engine->pause();
-        } catch (...) {
-        }
-        try {
-            co_await engine->stop();
-        } catch (...) {
-        }
+        co_await engine->halt();
     }
     if (proxy) {
         proxy->stop();

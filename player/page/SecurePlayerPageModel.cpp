@@ -44,14 +44,7 @@ QCoro::Task<void> releaseDetached(std::shared_ptr<PlaybackEngine> engine, bool r
     if (released) {
         co_return;
     }
-    try {
-        co_await engine->pause();
-    } catch (...) {
-    }
-    try {
-        co_await engine->stop();
-    } catch (...) {
-    }
+    co_await engine->halt();
     try {
         engine->dispose();
     } catch (...) {
