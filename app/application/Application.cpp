@@ -4,7 +4,7 @@
 #include "MpvRuntime.h"
 #include "PlaybackShutdown.h"
 #include "QuickWindowCloseGuard.h"
-#include "api/ApiClient.h"
+#include "api/BuildTrust.h"
 #include "application/AppServices.h"
 #include "application/IdleGuardWiring.h"
 #include "application/WindowActivation.h"
@@ -97,6 +97,9 @@ void Application::prepareProcess()
     // First, so that nothing logged from here on (Qt's own messages too) carries a secret.
     LogRedaction::install();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // Text drawn by the system's rasterizer, as desktop programs draw it: crisp at desktop sizes,
+    // and the first frame does not wait for every glyph's distance field to be computed.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
 }
 
 Application::Application(QGuiApplication &app, std::function<bool()> gate)
@@ -143,15 +146,13 @@ bool Application::start()
         return false;
     }
     MpvRuntime::initialiseOnce();
-    // Plain clients (images, PDF downloads) trust what the API client trusts: in development
-    // builds that includes the embedded server's own certificate authority.
-    QSslConfiguration::setDefaultConfiguration(ApiClientOptions::fromBuildSettings().ssl);
     AppContainer::Options options;
     options.imageOptimizer = [](const QByteArray &bytes) { return ImageUploadOptimizer::optimizeRawBytes(bytes); };
     m_container = std::make_unique<AppContainer>(options);
     m_router = std::make_unique<AppRouter>(m_container->session(), initialRoute(QCoreApplication::arguments()));
     m_services = std::make_unique<AppServices>(*m_container, *m_router);
     showMainWindow();
+    trustLikeTheApiClient();
     if (m_window) {
         // Outermost the close gate, then the idle guard, then the pages.
         m_closeGuard = std::make_unique<QuickWindowCloseGuard>(*m_window);
@@ -173,6 +174,20 @@ bool Application::start()
     }
     restoreSession(m_container->session());
     return true;
+}
+
+void Application::trustLikeTheApiClient()
+{
+    // Plain clients (images, PDF downloads) trust what the API client trusts: in development
+    // builds that includes the embedded server's own certificate authority. Set up once the
+    // first frame is out, as the API client does on its first connection.
+    const auto install = [] { QSslConfiguration::setDefaultConfiguration(buildTrust()); };
+    if (!m_window) {
+        install();
+        return;
+    }
+    connect(m_window, &QQuickWindow::frameSwapped, this, install,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 void Application::startNotifications()

@@ -69,6 +69,7 @@ private:
     void loadFonts();
     void showUnsupportedPlatform();
     void showMainWindow();
+    void trustLikeTheApiClient();
     void startNotifications();
 
     QGuiApplication &m_app;

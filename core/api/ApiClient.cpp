@@ -7,9 +7,7 @@
 #include "storage/TokenStore.h"
 
 #include <QCoroTimer>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QSslCertificate>
 
 namespace lms {
 
@@ -68,15 +66,7 @@ ApiClientOptions ApiClientOptions::fromBuildSettings()
 {
     ApiClientOptions options;
     options.baseUrl = QUrl(fromView(build::apiBaseUrl));
-    options.ssl = QSslConfiguration::defaultConfiguration();
-    const QString extraCa = fromView(build::extraCaFile);
-    if (!extraCa.isEmpty()) {
-        const auto certificates = QSslCertificate::fromPath(extraCa, QSsl::Pem);
-        if (certificates.isEmpty()) {
-            qCWarning(lcApi) << "extra CA file holds no certificate:" << extraCa;
-        }
-        options.ssl.addCaCertificates(certificates);
-    }
+    // No `ssl`: the transport takes the build's trust on its first connection.
     return options;
 }
 

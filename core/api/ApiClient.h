@@ -20,7 +20,9 @@ class TokenStore;
 
 struct ApiClientOptions {
     QUrl baseUrl;
-    QSslConfiguration ssl;
+    // None is the build's trust (buildTrust()), set up on the first connection: even an empty
+    // QSslConfiguration loads the TLS library.
+    std::optional<QSslConfiguration> ssl;
     TransportLimits limits;
     // The pauses before the first and second connection-level retry.
     std::chrono::milliseconds retryStep{220};
@@ -28,7 +30,7 @@ struct ApiClientOptions {
     // its own (measurements compare the two).
     bool keepConnections = true;
 
-    // The build settings: LMS_API_BASE_URL, the system trust store plus LMS_EXTRA_CA_FILE.
+    // The build settings: LMS_API_BASE_URL, and the build's trust.
     static ApiClientOptions fromBuildSettings();
 };
 

@@ -1,6 +1,7 @@
 #include "api/HttpTransport.h"
 
 #include "api/ApiException.h"
+#include "api/BuildTrust.h"
 #include "api/HttpExchange.h"
 #include "crypto/Crypto.h"
 #include "pinning/ApiPins.h"
@@ -90,9 +91,17 @@ Json decodeBody(const QByteArray &bytes)
 
 } // namespace
 
-HttpTransport::HttpTransport(QSslConfiguration ssl, QObject *parent)
+HttpTransport::HttpTransport(std::optional<QSslConfiguration> ssl, QObject *parent)
     : QObject(parent), m_ssl(std::move(ssl)), m_pool(this)
 {
+}
+
+const QSslConfiguration &HttpTransport::sslConfiguration()
+{
+    if (!m_ssl) {
+        m_ssl = buildTrust();
+    }
+    return *m_ssl;
 }
 
 QString HttpTransport::originOf(const QUrl &url)
@@ -110,7 +119,7 @@ void HttpTransport::preconnect(const QUrl &baseUrl, int count, std::chrono::mill
     const QString host = baseUrl.host();
     for (int i = 0; i < count; ++i) {
         auto *socket = new QSslSocket(this);
-        socket->setSslConfiguration(m_ssl);
+        socket->setSslConfiguration(sslConfiguration());
         if (connectLimit.count() > 0) {
             QTimer::singleShot(connectLimit, socket, [socket] {
                 if (!socket->isEncrypted()) {
@@ -257,8 +266,9 @@ QCoro::Task<ApiResponse> HttpTransport::transmit(QUrl baseUrl, ApiRequest reques
     const QByteArray wire = encode(url, request);
     const bool keepAlive = !closesConnection(request);
     const QString origin = originOf(url);
-    HttpExchange exchange(
-        m_ssl, [](const QString &host, const QByteArray &der) { return ApiPins::allowsConnection(host, der); });
+    HttpExchange exchange(sslConfiguration(), [](const QString &host, const QByteArray &der) {
+        return ApiPins::allowsConnection(host, der);
+    });
     exchange.start(url, wire, {limits.connect, limits.send, limits.receive}, keepAlive ? m_pool.take(origin) : nullptr,
                    keepAlive);
     if (!exchange.finished()) {

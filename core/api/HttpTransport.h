@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 
 namespace lms {
 
@@ -36,7 +37,8 @@ class HttpTransport : public QObject {
     Q_OBJECT
 
 public:
-    explicit HttpTransport(QSslConfiguration ssl, QObject *parent = nullptr);
+    // No `ssl` is the build's trust, set up when the first connection is made.
+    explicit HttpTransport(std::optional<QSslConfiguration> ssl, QObject *parent = nullptr);
 
     QCoro::Task<ApiResponse> transmit(QUrl baseUrl, ApiRequest request, TransportLimits limits);
 
@@ -51,7 +53,7 @@ public:
     static QString statusSentence(int status);
     static QString exchangeSentence(HttpExchange::Failure failure);
 
-    [[nodiscard]] const QSslConfiguration &sslConfiguration() const { return m_ssl; }
+    [[nodiscard]] const QSslConfiguration &sslConfiguration();
     [[nodiscard]] HttpConnectionPool &connections() { return m_pool; }
     // Opens `count` connections to the base URL's origin ahead of requests that will run side by
     // side, so that they do not each wait for a TCP and a TLS handshake. Each is pinned like any
@@ -63,7 +65,7 @@ public:
     static QString originOf(const QUrl &url);
 
 private:
-    QSslConfiguration m_ssl;
+    std::optional<QSslConfiguration> m_ssl;
     HttpConnectionPool m_pool;
 };
 

@@ -2,7 +2,7 @@
 
 #include "PlayerLogging.h"
 #include "ProxyRange.h"
-#include "api/ApiClient.h"
+#include "api/BuildTrust.h"
 #include "crypto/Crypto.h"
 #include "errors/Errors.h"
 #include "pinning/ApiPins.h"
@@ -324,9 +324,7 @@ milliseconds StreamProxyOptions::defaultBackOff(int attemptsMade)
 
 StreamProxyOptions StreamProxyOptions::fromBuildSettings()
 {
-    StreamProxyOptions options;
-    options.ssl = ApiClientOptions::fromBuildSettings().ssl;
-    return options;
+    return {};
 }
 
 // What `_handle` needs of a request; the server's request object does not outlive the read.
@@ -746,7 +744,7 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
         const qint64 from = first + body.size();
         const QByteArray rangeValue = "bytes=" + QByteArray::number(from) + '-' + QByteArray::number(last);
         QNetworkRequest request(url);
-        request.setSslConfiguration(m_options.ssl);
+        request.setSslConfiguration(m_options.ssl ? *m_options.ssl : buildTrust());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         // HTTP/1.1 keep-alive connections, as the media host is read in many small ranges.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

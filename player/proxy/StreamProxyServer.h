@@ -50,8 +50,8 @@ private:
 
 // Limits and pauses of the proxy; tests shorten them.
 struct StreamProxyOptions {
-    // Trust for the media host: the system store plus the build's extra CA.
-    QSslConfiguration ssl;
+    // Trust for the media host; none is the build's trust, set up on the first fetch.
+    std::optional<QSslConfiguration> ssl;
     std::chrono::milliseconds admissionPoll{25};
     int admissionPolls = 200;
     std::chrono::milliseconds headTimeout{25'000};

@@ -85,7 +85,8 @@ TEST(ApplicationStartup, ShowsTheMainWindowSizedAndTitled)
         weights << QFontDatabase::weight(QStringLiteral("Vazirmatn"), style);
     }
     std::sort(weights.begin(), weights.end());
-    EXPECT_EQ(weights, (QList<int>{100, 200, 300, 400, 500, 600, 700, 800, 900}));
+    // The weights the pages use, from regular to black; the lighter ones are not bundled.
+    EXPECT_EQ(weights, (QList<int>{400, 500, 600, 700, 800, 900}));
 }
 
 TEST(ApplicationStartup, UnsupportedComputerShowsOnlyTheRefusal)

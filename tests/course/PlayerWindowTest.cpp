@@ -54,7 +54,7 @@ PlayerParts headlessPlayerParts(const QSslConfiguration &ssl)
 void PlayerWindowTest::SetUp()
 {
     PageWindowTest::SetUp();
-    services->setPlayerParts(headlessPlayerParts(clientOptions().ssl));
+    services->setPlayerParts(headlessPlayerParts(clientOptions().ssl.value()));
 }
 
 void PlayerWindowTest::TearDown()

@@ -64,7 +64,7 @@ protected:
         signIn();
         router = std::make_unique<AppRouter>(container->session(), QStringLiteral("/catalog"));
         services = std::make_unique<AppServices>(*container, *router);
-        services->setPlayerParts(test::headlessPlayerParts(clientOptions().ssl));
+        services->setPlayerParts(test::headlessPlayerParts(clientOptions().ssl.value()));
     }
     void TearDown() override
     {
@@ -211,7 +211,7 @@ TEST_F(CoursePlayerJourneyTest, ALessonOpenedWithoutAVideoEngineGivesNoPlayerAnd
     PlayerParts parts;
     parts.engine
         = []() -> std::unique_ptr<PlaybackEngine> { throw EngineError(QStringLiteral("libmpv could not be loaded")); };
-    parts.proxy.ssl = clientOptions().ssl;
+    parts.proxy.ssl = clientOptions().ssl.value();
     services->setPlayerParts(parts);
 
     const std::optional<qint64> courseId = firstOwnedCourse(*services->newCatalogViewModel(catalogPage.get()));

@@ -74,7 +74,7 @@ protected:
             return nullptr;
         }
         inputs->seekSeconds = 0;
-        StreamProxyOptions proxy = test::headlessPlayerParts(PlayerWindowTest::clientOptions().ssl).proxy;
+        StreamProxyOptions proxy = test::headlessPlayerParts(PlayerWindowTest::clientOptions().ssl.value()).proxy;
         proxy.stallNotice = std::chrono::milliseconds{1'500};
         PlayerPageOptions options;
         options.linkLossLimit = std::chrono::seconds{12};

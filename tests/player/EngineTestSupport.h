@@ -56,7 +56,7 @@ protected:
             return client.signedRequestHeaders(std::move(method), std::move(path), std::move(body));
         };
         StreamProxyOptions options = StreamProxyOptions::fromBuildSettings();
-        options.ssl = clientOptions().ssl;
+        options.ssl = clientOptions().ssl.value();
         proxy = std::make_unique<StreamProxyServer>(session, read, refresh, sign, options);
         const QUrl url = proxy->start();
         blockingWait(proxy->warmUp());

@@ -128,7 +128,7 @@ protected:
         }
         ASSERT_GT(longLesson.id, 0);
         StreamProxyOptions proxyOptions;
-        proxyOptions.ssl = ClientAgainstServer::clientOptions().ssl;
+        proxyOptions.ssl = ClientAgainstServer::clientOptions().ssl.value();
         proxyOptions.stallNotice = milliseconds{1'500};
         proxyOptions.outagePause = [](int failures) { return milliseconds{std::min(200 * failures, 1'000)}; };
         calls = std::make_shared<RecordingPlayerServer>(container->repository(), container->apiClient(), proxyOptions);
