@@ -77,11 +77,15 @@ QCoro::Task<void> LessonOpening::openAt(QUrl url, qint64 seconds)
     if (!m_sessions.heldPosition()) {
         m_sessions.holdPosition(seconds);
     }
-    const bool startThere = m_startAtPosition && seconds > 0;
-    if (startThere || m_startPositionSet) {
+    // The engine starts the media at the position by itself: it reads from there, not from the
+    // start and again after a seek, which on a slow link costs those bytes and a round trip.
+    const bool wantsStart = seconds > 0;
+    bool startsThere = false;
+    if (wantsStart || m_startPositionSet) {
         try {
-            co_await engine->setStartPosition(startThere ? std::optional<qint64>(seconds) : std::nullopt);
-            m_startPositionSet = startThere;
+            co_await engine->setStartPosition(wantsStart ? std::optional<qint64>(seconds) : std::nullopt);
+            m_startPositionSet = wantsStart;
+            startsThere = wantsStart;
         } catch (...) {
             logEntry(QStringLiteral("start position not set: ") + describeException(std::current_exception()));
         }
@@ -89,7 +93,7 @@ QCoro::Task<void> LessonOpening::openAt(QUrl url, qint64 seconds)
             co_return;
         }
     }
-    co_await engine->open(url, seconds < 1);
+    co_await engine->open(url, seconds < 1 || startsThere);
     if (self.isNull()) {
         co_return;
     }
@@ -101,7 +105,7 @@ QCoro::Task<void> LessonOpening::openAt(QUrl url, qint64 seconds)
     if (self.isNull()) {
         co_return;
     }
-    if (seconds > 0) {
+    if (seconds > 0 && !startsThere) {
         co_await m_seeking.seekToResume(seconds);
         if (self.isNull()) {
             co_return;

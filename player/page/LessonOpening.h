@@ -44,11 +44,9 @@ public:
     void dismissResumeQuestion();
     [[nodiscard]] bool resumeQuestionOpen() const { return m_resumeAnswer && !m_resumeAnswer->answered(); }
 
-    // Opens `url` at `seconds`: playing at once from 0, else paused, seeked there, then played.
+    // Opens `url` playing at `seconds`; where the engine cannot be told where to start, it opens
+    // paused, seeks there once the length is known, then plays.
     QCoro::Task<void> openAt(QUrl url, qint64 seconds);
-    // The openings until this is cleared start the media at their position by themselves (a
-    // lesson opened again after a dropped link, whose length may be known too late for a seek).
-    void setStartAtPosition(bool startThere) { m_startAtPosition = startThere; }
 
 signals:
     // The view shows the resume question and answers with answerResumeQuestion or
@@ -62,7 +60,6 @@ private:
     PlayerSeeking &m_seeking;
     Page m_page;
     std::optional<PendingAnswer<std::optional<bool>>> m_resumeAnswer;
-    bool m_startAtPosition = false;
     // Whether the engine's start position is still set from an earlier opening.
     bool m_startPositionSet = false;
 };

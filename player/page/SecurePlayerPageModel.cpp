@@ -640,11 +640,7 @@ QCoro::Task<void> SecurePlayerPageModel::resumeAfterLink()
         co_return;
     }
     m_firstFrameWatch->setResumeTarget(at);
-    m_opening->setStartAtPosition(true);
     co_await _openMediaAt(m_lifecycle->mediaUrl(), at);
-    if (!self.isNull()) {
-        m_opening->setStartAtPosition(false);
-    }
 }
 
 QCoro::Task<void> SecurePlayerPageModel::giveUpOnLink()
@@ -697,11 +693,9 @@ QCoro::Task<void> SecurePlayerPageModel::reopenAt(qint64 seconds)
         co_return;
     }
     if (m_lifecycle->generation() == generation && !m_leaving) {
-        m_opening->setStartAtPosition(true);
         co_await m_lifecycle->_start();
     }
     if (!self.isNull()) {
-        m_opening->setStartAtPosition(false);
         m_renewing = false;
     }
 }

@@ -32,7 +32,15 @@ QCoro::Task<void> ScriptedEngine::open(QUrl url, bool play)
         throw StateError(*openFailure);
     }
     m_firstFrame = false;
-    setPositionState(milliseconds{0});
+    // Like libmpv, the media starts where the "start" property last said ("none": at 0).
+    milliseconds start{0};
+    for (auto it = properties.crbegin(); it != properties.crend(); ++it) {
+        if (it->first == QLatin1String("start")) {
+            start = milliseconds{it->second.toLongLong() * 1000};
+            break;
+        }
+    }
+    setPositionState(start);
     setPlayingState(play && !stalled);
     if (durationOnOpen) {
         setDurationState(*durationOnOpen);

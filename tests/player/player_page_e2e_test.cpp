@@ -99,7 +99,7 @@ protected:
         }
         ASSERT_GE(playable.size(), 3);
         StreamProxyOptions proxyOptions;
-        proxyOptions.ssl = clientOptions().ssl;
+        proxyOptions.ssl = clientOptions().ssl.value();
         calls = std::make_shared<CountingPlayerServer>(container->repository(), container->apiClient(), proxyOptions);
     }
 
@@ -419,6 +419,40 @@ TEST_F(PlayerPageE2eTest, TheRealEngineHoldsTheLessonsSettingsAndTheVolume)
         << page->errorText().toStdString();
     EXPECT_EQ(page->errorText(), QString());
     EXPECT_EQ(mpv->propertyText(QStringLiteral("demuxer-lavf-format")).value_or(QString()), QStringLiteral("mp4"));
+}
+
+// A lesson opened at a moment (a resume point, a bookmark) starts there in the real engine, in
+// both containers, without reading from the start and seeking afterwards.
+TEST_F(PlayerPageE2eTest, TheRealEngineStartsALessonWhereItIsOpenedAt)
+{
+    for (const qint64 lessonId : {qint64{1}, qint64{2}}) { // MPEG-TS, then MP4
+        SCOPED_TRACE(lessonId);
+        const std::optional<Lesson> lesson = course.lessonById(lessonId);
+        ASSERT_TRUE(lesson && lesson->isPlayable()); // 40 s and 45 s long
+        PlayerPageInputs inputs;
+        inputs.course = course;
+        inputs.lesson = *lesson;
+        inputs.seekSeconds = 20;
+        page = std::make_unique<SecurePlayerPageModel>(calls, inputs, [] {
+            MpvEngineOptions options;
+            options.videoOutput = QStringLiteral("null");
+            options.audioOutput = QStringLiteral("null");
+            return std::make_unique<MpvEngine>(options);
+        });
+        bool sought = false;
+        QObject::connect(page.get(), &SecurePlayerPageModel::seekingChanged,
+                         [this, &sought] { sought = sought || page->seeking(); });
+        page->start();
+        ASSERT_TRUE(spinUntil([this] { return !page->loading() && page->playing() && page->positionMs() > 0; },
+                              milliseconds{60'000}))
+            << page->errorText().toStdString();
+        EXPECT_EQ(page->errorText(), QString());
+        EXPECT_GE(page->positionMs(), 20'000);
+        EXPECT_LT(page->positionMs(), 26'000);
+        EXPECT_FALSE(sought);
+        page.reset();
+        spinFor(milliseconds{20});
+    }
 }
 
 // The real engine (decoding headless) through the real proxy, with the page's own 8 s

@@ -442,9 +442,10 @@ TEST_F(PlayerPageTest, AStartPositionFromTheOpenerOpensThereWithoutAQuestion)
     EXPECT_FALSE(asked);
     EXPECT_EQ(page->errorText(), QString());
     ASSERT_EQ(engine->opens.size(), 1);
-    EXPECT_FALSE(engine->opens[0].second) << "a start past 0 opens paused and seeks first";
+    EXPECT_TRUE(engine->opens[0].second) << "the engine starts there, playing, with no seek after";
     EXPECT_EQ(engine->opens[0].first, *page->firstFrameWatch().openedUrl());
-    EXPECT_EQ(engine->seeks, QList<milliseconds>{seconds{90}});
+    EXPECT_TRUE(engine->seeks.isEmpty());
+    EXPECT_EQ(engine->position(), seconds{90});
     EXPECT_TRUE(engine->playing());
     EXPECT_EQ(page->firstFrameWatch().resumeTarget(), 90);
     EXPECT_TRUE(page->sessions().heartbeatRunning());
@@ -493,7 +494,8 @@ TEST_F(PlayerPageTest, TheResumeQuestionDecidesWhereTheLessonOpens)
         case Answer::continueWatching:
             page->answerResumeQuestion(true);
             ASSERT_TRUE(spinUntil([this] { return !page->loading(); }));
-            EXPECT_EQ(engine->seeks, QList<milliseconds>{seconds{125}});
+            EXPECT_EQ(engine->position(), seconds{125});
+            EXPECT_TRUE(engine->seeks.isEmpty());
             EXPECT_TRUE(engine->playing());
             break;
         case Answer::fromStart:
@@ -594,6 +596,9 @@ TEST_F(PlayerPageTest, HeartbeatsKeepTheKnownResumePointUntilTheMediaIsPositione
         inputs.seekSeconds = c.seekSeconds;
         makePage(inputs);
         engine->durationOnOpen = seconds{600};
+        // An engine that cannot be told where to start: the page opens paused and seeks there,
+        // and the seek can be held open.
+        engine->refusedProperties.insert(QStringLiteral("start"));
         bool popped = false;
         QObject::connect(page.get(), &SecurePlayerPageModel::popRequested, [&popped] { popped = true; });
         const auto heartbeats = [this] {
@@ -691,8 +696,8 @@ TEST_F(PlayerPageTest, OneSilentReopenAfterFailedToOpenThenTheErrorIsShown)
     engine->reportError(QStringLiteral("Failed to open http://127.0.0.1/media.ts"));
     ASSERT_TRUE(spinUntil([this] { return engine->opens.size() == 2; }));
     EXPECT_EQ(engine->opens[1].first, *page->firstFrameWatch().openedUrl());
-    ASSERT_TRUE(spinUntil([this] { return engine->seeks.size() == 2; }));
-    EXPECT_EQ(engine->seeks[1], seconds{30}) << "reopened where the media was opened";
+    ASSERT_TRUE(spinUntil([this] { return engine->position() == seconds{30}; }));
+    EXPECT_TRUE(engine->opens[1].second) << "reopened where the media was opened, playing";
     EXPECT_TRUE(page->firstFrameWatch().retriedOpen());
     EXPECT_FALSE(page->hasError());
 
