@@ -22,8 +22,14 @@ Item {
     LayoutMirroring.childrenInherit: true
     height: 28
     activeFocusOnTab: true
-    // A screen reader reads the slider's value and range from these, in seconds.
-    readonly property real value: Math.floor(shownPosition / 1000)
+    // A screen reader reads the slider's value and range from these, in seconds. It speaks every
+    // change of a focused slider's value, so while the bar has the focus its value moves only with
+    // the student's own steps, not with every second the lesson plays.
+    property real spokenSeconds: 0
+    readonly property real value: spokenSeconds
+    function followPosition() { spokenSeconds = Math.floor(shownPosition / 1000) }
+    onShownPositionChanged: if (!activeFocus) followPosition()
+    onActiveFocusChanged: followPosition()
     readonly property real minimumValue: 0
     readonly property real maximumValue: Math.max(0, Math.floor(durationMs / 1000))
     readonly property real stepSize: 10
@@ -48,6 +54,7 @@ Item {
             return
         const target = Math.round(Math.max(0, Math.min(durationMs, targetMs)))
         heldMs = target
+        followPosition()
         seek(target)
     }
     function stepBy(deltaMs) { seekFromKeys(shownPosition + deltaMs) }

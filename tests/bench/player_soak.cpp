@@ -23,8 +23,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -42,6 +44,15 @@ void say(const QString &line)
 {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+// Lets the event loop run for `span` without spinning: an hour of polling would keep a core busy
+// beside the player and its measure.
+void waitInLoop(std::chrono::milliseconds span)
+{
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 qint64 residentKib()
@@ -139,11 +150,16 @@ int main(int argc, char **argv)
     clock.start();
     qint64 afterFiveMinutes = -1;
     int startsOver = 0;
+    qint64 nextReport = 10;
     while (clock.elapsed() < minutes * 60'000LL) {
-        spinFor(1s);
+        waitInLoop(1s);
         if (afterFiveMinutes < 0 && clock.elapsed() >= 5 * 60'000LL) {
             afterFiveMinutes = residentKib();
             say(QStringLiteral("after 5 minutes: ") + mib(afterFiveMinutes));
+        }
+        if (clock.elapsed() >= nextReport * 60'000LL) {
+            say(QStringLiteral("after %1 minutes: %2").arg(nextReport).arg(mib(residentKib())));
+            nextReport += 10;
         }
         if (page->durationMs() > 0 && page->positionMs() >= page->durationMs() - 5'000) {
             page->seekTo(0);

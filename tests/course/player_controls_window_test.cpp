@@ -110,6 +110,37 @@ TEST_F(PlayerControlsWindowTest, TheSeekBarReadsLeftToRightAndCommitsOneSeekWher
     }
 }
 
+// A screen reader speaks every change of a focused slider's value: the focused seek bar's value
+// moves with the student's steps, not with every second the lesson plays, and follows the lesson
+// again once the focus leaves it.
+TEST_F(PlayerControlsWindowTest, AFocusedSeekBarsValueMovesOnlyWithTheStudentsSteps)
+{
+    SecurePlayerPageModel *model = playingLesson();
+    ASSERT_NE(model, nullptr);
+    QQuickItem *bar = named("seekBar");
+    ASSERT_NE(bar, nullptr);
+    const auto value = [bar] { return bar->property("value").toDouble(); };
+    const auto playedSeconds = [model] { return static_cast<double>(model->positionMs()) / 1000.0; };
+
+    bar->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bar->hasActiveFocus());
+    const double focusedAt = value();
+    EXPECT_NEAR(focusedAt, playedSeconds(), 1.5);
+    const double from = playedSeconds();
+    ASSERT_TRUE(test::waitUntil([&] { return playedSeconds() >= from + 3.0; }, 20'000));
+    EXPECT_EQ(value(), focusedAt) << "the value moved while the lesson played";
+
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    EXPECT_GE(value(), focusedAt + 12.0) << "a step from where the lesson stands";
+    EXPECT_TRUE(test::waitUntil([&] { return !model->seeking(); }, 20'000));
+
+    bar->setFocus(false);
+    ASSERT_FALSE(bar->hasActiveFocus());
+    const double unfocusedFrom = playedSeconds();
+    ASSERT_TRUE(test::waitUntil([&] { return playedSeconds() >= unfocusedFrom + 2.0; }, 20'000));
+    EXPECT_NEAR(value(), playedSeconds(), 1.5);
+}
+
 TEST_F(PlayerControlsWindowTest, TheVideoAreaKeysPlaySeekAndChangeTheVolume)
 {
     SecurePlayerPageModel *model = playingLesson();
