@@ -110,7 +110,8 @@ AppShell {
         height: visible ? noticeRow.implicitHeight + 16 : 0
         radius: 12
         color: "#FFF7E6"
-        Accessible.role: Accessible.AlertMessage
+        // Read out when it appears, as a notification is.
+        Accessible.role: Accessible.Notification
         Accessible.name: noticeText.text
 
         RowLayout {

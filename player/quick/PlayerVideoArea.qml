@@ -266,7 +266,8 @@ Rectangle {
         positionMs: area.model ? area.model.positionMs : 0
         durationMs: area.model ? area.model.durationMs : 0
         bufferedMs: area.model ? area.model.bufferedMs : 0
-        enabled: area.model && !area.model.seeking
+        enabled: !!area.model
+        busy: !!area.model && area.model.seeking
         valueText: area.model ? area.model.seekValueText : ""
         onSeek: target => area.model.seekTo(target)
     }
@@ -290,7 +291,8 @@ Rectangle {
         height: waitingRow.implicitHeight + 20
         radius: height / 2
         color: Qt.rgba(0x0B / 255, 0x12 / 255, 0x20 / 255, 0.82)
-        Accessible.role: Accessible.AlertMessage
+        // A notification, as Orca reads one unasked when it is shown; an alert it passes over.
+        Accessible.role: Accessible.Notification
         Accessible.name: waitingLabel.text
         RowLayout {
             id: waitingRow

@@ -2,7 +2,8 @@ import QtQuick
 import Tarnik.Ui
 
 // The page's own seek bar: always left to right, a press and drag moves only the thumb, and the
-// release commits one seek. While disabled (a seek runs) it takes no input. From the keyboard
+// release commits one seek. While busy (a seek runs) it takes no input but keeps the keyboard
+// focus: a disabled bar would lose it, and a screen reader would read the page around it again. From the keyboard
 // (and a screen reader's increase and decrease) it steps 10 s; Home and End go to either end.
 Item {
     id: bar
@@ -16,6 +17,7 @@ Item {
     property real heldMs: -1
     // What a screen reader says for the value: the position and the duration as times.
     property string valueText
+    property bool busy: false
     signal seek(real target)
 
     LayoutMirroring.enabled: false
@@ -50,7 +52,7 @@ Item {
 
     // One seek from the keys, as a release of the pointer there would commit it.
     function seekFromKeys(targetMs) {
-        if (!enabled || durationMs < 1)
+        if (!enabled || busy || durationMs < 1)
             return
         const target = Math.round(Math.max(0, Math.min(durationMs, targetMs)))
         heldMs = target
@@ -95,8 +97,8 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        enabled: bar.enabled
-        cursorShape: bar.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        enabled: bar.enabled && !bar.busy
+        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
         preventStealing: true
         onPressed: mouse => { bar.dragging = true; bar.dragFraction = bar.fractionAt(mouse.x) }
         onPositionChanged: mouse => { if (bar.dragging) bar.dragFraction = bar.fractionAt(mouse.x) }

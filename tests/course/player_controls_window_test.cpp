@@ -110,9 +110,10 @@ TEST_F(PlayerControlsWindowTest, TheSeekBarReadsLeftToRightAndCommitsOneSeekWher
     }
 }
 
-// A screen reader speaks every change of a focused slider's value: the focused seek bar's value
-// moves with the student's steps, not with every second the lesson plays, and follows the lesson
-// again once the focus leaves it.
+// A screen reader speaks every change of a focused slider's value and every move of the focus: the
+// focused seek bar's value moves with the student's steps, not with every second the lesson plays,
+// the bar keeps the focus while a step seeks, and its value follows the lesson again once the
+// focus leaves it.
 TEST_F(PlayerControlsWindowTest, AFocusedSeekBarsValueMovesOnlyWithTheStudentsSteps)
 {
     SecurePlayerPageModel *model = playingLesson();
@@ -130,9 +131,17 @@ TEST_F(PlayerControlsWindowTest, AFocusedSeekBarsValueMovesOnlyWithTheStudentsSt
     ASSERT_TRUE(test::waitUntil([&] { return playedSeconds() >= from + 3.0; }, 20'000));
     EXPECT_EQ(value(), focusedAt) << "the value moved while the lesson played";
 
+    // The bar keeps the focus through the seek its step starts: a reader would otherwise read the
+    // page around it again.
+    bool focusLeft = false;
+    const QMetaObject::Connection watch
+        = QObject::connect(window.get(), &QQuickWindow::activeFocusItemChanged, bar,
+                           [&] { focusLeft = focusLeft || window->activeFocusItem() != bar; });
     QTest::keyClick(window.get(), Qt::Key_Right);
     EXPECT_GE(value(), focusedAt + 12.0) << "a step from where the lesson stands";
     EXPECT_TRUE(test::waitUntil([&] { return !model->seeking(); }, 20'000));
+    QObject::disconnect(watch);
+    EXPECT_FALSE(focusLeft) << "the focus left the seek bar while it sought";
 
     bar->setFocus(false);
     ASSERT_FALSE(bar->hasActiveFocus());

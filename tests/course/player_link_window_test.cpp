@@ -116,10 +116,11 @@ TEST_F(PlayerLinkWindowTest, ADroppedLinkShowsAQuietSentenceThenTheErrorWhoseRet
     QQuickItem *waiting = named("waitingForLink");
     ASSERT_NE(waiting, nullptr);
     EXPECT_TRUE(waiting->isVisible());
-    // Announced as an alert with the sentence itself; nothing else of the page changes.
+    // Announced as a notification with the sentence itself (a screen reader reads a notification
+    // that becomes shown, and passes over an alert); nothing else of the page changes.
     QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(waiting);
     ASSERT_NE(spoken, nullptr);
-    EXPECT_EQ(spoken->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(spoken->role(), QAccessible::Notification);
     EXPECT_EQ(spoken->text(QAccessible::Name), SecurePlayerPageModel::waitingText());
     EXPECT_FALSE(page->hasError());
     save(QStringLiteral("player-waiting-for-link"));
