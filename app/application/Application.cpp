@@ -97,9 +97,6 @@ void Application::prepareProcess()
     // First, so that nothing logged from here on (Qt's own messages too) carries a secret.
     LogRedaction::install();
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // Text drawn by the system's rasterizer, as desktop programs draw it: crisp at desktop sizes,
-    // and the first frame does not wait for every glyph's distance field to be computed.
-    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
 }
 
 Application::Application(QGuiApplication &app, std::function<bool()> gate)
