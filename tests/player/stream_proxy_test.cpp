@@ -1260,9 +1260,11 @@ TEST_F(StreamProxyTest, TheEnginesFirstRangeReusesTheWarmUpHead)
     EXPECT_EQ(mediaRequests(), before + 1);
     EXPECT_EQ(server.requests().constLast().headers.value("range").value_or(""),
               "bytes=" + QByteArray::number(kHead) + '-' + QByteArray::number(kSpan - 1));
-    // The whole range is cached for the next reader, not only the part that came now.
-    const std::shared_ptr<const QByteArray> cached = proxy->cachedBuffer(QStringLiteral("0-%1").arg(kSpan - 1));
-    ASSERT_TRUE(cached);
+    // The whole range is cached for the next reader, not only the part that came now. The engine
+    // can hold the last byte a moment before the proxy has stored the range.
+    const QString key = QStringLiteral("0-%1").arg(kSpan - 1);
+    ASSERT_TRUE(spinUntil([&] { return proxy->cachedBuffer(key) != nullptr; }));
+    const std::shared_ptr<const QByteArray> cached = proxy->cachedBuffer(key);
     EXPECT_TRUE(*cached == mediaBytes(0, kSpan - 1));
 }
 
