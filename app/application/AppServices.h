@@ -49,7 +49,7 @@ class UnreadTicketsPoller;
 // end-to-end tests) decodes without showing.
 struct PlayerParts {
     std::function<std::unique_ptr<PlaybackEngine>()> engine;
-    StreamProxyOptions proxy = StreamProxyOptions::fromBuildSettings();
+    StreamProxyOptions proxy;
     // Called when a course page opens, the only way to the player: the application's engine
     // loads libmpv then, in the background, rather than in every run.
     std::function<void()> prepareEngine;

@@ -26,4 +26,9 @@ QSslConfiguration buildTrust()
     return trust;
 }
 
+QSslConfiguration trustOrBuild(const std::optional<QSslConfiguration> &chosen)
+{
+    return chosen ? *chosen : buildTrust();
+}
+
 } // namespace lms

@@ -96,12 +96,9 @@ HttpTransport::HttpTransport(std::optional<QSslConfiguration> ssl, QObject *pare
 {
 }
 
-const QSslConfiguration &HttpTransport::sslConfiguration()
+QSslConfiguration HttpTransport::sslConfiguration() const
 {
-    if (!m_ssl) {
-        m_ssl = buildTrust();
-    }
-    return *m_ssl;
+    return trustOrBuild(m_ssl);
 }
 
 QString HttpTransport::originOf(const QUrl &url)

@@ -53,7 +53,7 @@ public:
     static QString statusSentence(int status);
     static QString exchangeSentence(HttpExchange::Failure failure);
 
-    [[nodiscard]] const QSslConfiguration &sslConfiguration();
+    [[nodiscard]] QSslConfiguration sslConfiguration() const;
     [[nodiscard]] HttpConnectionPool &connections() { return m_pool; }
     // Opens `count` connections to the base URL's origin ahead of requests that will run side by
     // side, so that they do not each wait for a TCP and a TLS handshake. Each is pinned like any

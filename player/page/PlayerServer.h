@@ -21,8 +21,7 @@ class LmsRepository;
 // that a caller can observe them (the session accounting in the end-to-end tests).
 class PlayerServer {
 public:
-    PlayerServer(LmsRepository &repository, ApiClient &api,
-                 StreamProxyOptions proxyOptions = StreamProxyOptions::fromBuildSettings());
+    PlayerServer(LmsRepository &repository, ApiClient &api, StreamProxyOptions proxyOptions = {});
     virtual ~PlayerServer() = default;
     PlayerServer(const PlayerServer &) = delete;
     PlayerServer &operator=(const PlayerServer &) = delete;

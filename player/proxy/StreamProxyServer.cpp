@@ -322,11 +322,6 @@ milliseconds StreamProxyOptions::defaultBackOff(int attemptsMade)
     return std::min(milliseconds{100} * std::max(attemptsMade, 0), milliseconds{600});
 }
 
-StreamProxyOptions StreamProxyOptions::fromBuildSettings()
-{
-    return {};
-}
-
 // What `_handle` needs of a request; the server's request object does not outlive the read.
 struct StreamProxyServer::Request {
     QHttpServerRequest::Method method = QHttpServerRequest::Method::Unknown;
@@ -744,7 +739,7 @@ QCoro::Task<QByteArray> StreamProxyServer::fetchRange(qint64 first, qint64 last,
         const qint64 from = first + body.size();
         const QByteArray rangeValue = "bytes=" + QByteArray::number(from) + '-' + QByteArray::number(last);
         QNetworkRequest request(url);
-        request.setSslConfiguration(m_options.ssl ? *m_options.ssl : buildTrust());
+        request.setSslConfiguration(trustOrBuild(m_options.ssl));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         // HTTP/1.1 keep-alive connections, as the media host is read in many small ranges.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);

@@ -73,7 +73,6 @@ struct StreamProxyOptions {
     static std::chrono::milliseconds defaultBackOff(int attemptsMade);
     // 250 ms, doubling, at most 2 s: a link that comes back is used again within about 2 s.
     static std::chrono::milliseconds defaultOutagePause(int failures);
-    static StreamProxyOptions fromBuildSettings();
 };
 
 // A minimal HTTP/1.1 server on 127.0.0.1 that the video engine opens like a file URL. It answers
@@ -98,8 +97,7 @@ public:
     using SignedHeaders = std::function<QCoro::Task<HeaderList>(QString method, QString path, QByteArray body)>;
 
     StreamProxyServer(PlaybackSession session, ReadAccessToken readAccessToken, RefreshAccessToken refreshAccessToken,
-                      SignedHeaders signedHeaders, StreamProxyOptions options = StreamProxyOptions::fromBuildSettings(),
-                      QObject *parent = nullptr);
+                      SignedHeaders signedHeaders, StreamProxyOptions options = {}, QObject *parent = nullptr);
     ~StreamProxyServer() override;
 
     // Binds a system-chosen loopback port and answers the URL the engine opens. Throws

@@ -3,8 +3,9 @@ import Tarnik.Ui
 
 // The page's own seek bar: always left to right, a press and drag moves only the thumb, and the
 // release commits one seek. While busy (a seek runs) it takes no input but keeps the keyboard
-// focus: a disabled bar would lose it, and a screen reader would read the page around it again. From the keyboard
-// (and a screen reader's increase and decrease) it steps 10 s; Home and End go to either end.
+// focus: a disabled bar would lose it, and a screen reader would read the page around it again.
+// From the keyboard (and a screen reader's increase and decrease) it steps 10 s; Home and End go
+// to either end.
 Item {
     id: bar
 

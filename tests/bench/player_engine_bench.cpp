@@ -126,7 +126,7 @@ struct Platform {
         StreamProxyServer::SignedHeaders sign = [&client](QString method, QString path, QByteArray body) {
             return client.signedRequestHeaders(std::move(method), std::move(path), std::move(body));
         };
-        StreamProxyOptions options = StreamProxyOptions::fromBuildSettings();
+        StreamProxyOptions options;
         options.ssl = ssl();
         return std::make_unique<StreamProxyServer>(playback, read, refresh, sign, options);
     }

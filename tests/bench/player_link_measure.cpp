@@ -233,7 +233,7 @@ struct Bench {
             return false;
         }
         lesson = *found;
-        StreamProxyOptions proxy = StreamProxyOptions::fromBuildSettings();
+        StreamProxyOptions proxy;
         proxy.ssl = ssl();
         calls = std::make_shared<CountingServer>(container->repository(), container->apiClient(), proxy);
         SessionActivity::resetForTesting([] { return QDateTime::currentMSecsSinceEpoch(); });

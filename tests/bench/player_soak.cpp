@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         say(QStringLiteral("not ready: the course has too few lessons"));
         return 1;
     }
-    StreamProxyOptions proxy = StreamProxyOptions::fromBuildSettings();
+    StreamProxyOptions proxy;
     proxy.ssl = sslTrusting(server);
     auto calls = std::make_shared<PlayerServer>(container.repository(), container.apiClient(), proxy);
     SessionActivity::resetForTesting([] { return QDateTime::currentMSecsSinceEpoch(); });

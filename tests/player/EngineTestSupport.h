@@ -55,7 +55,7 @@ protected:
         StreamProxyServer::SignedHeaders sign = [&client](QString method, QString path, QByteArray body) {
             return client.signedRequestHeaders(std::move(method), std::move(path), std::move(body));
         };
-        StreamProxyOptions options = StreamProxyOptions::fromBuildSettings();
+        StreamProxyOptions options;
         options.ssl = clientOptions().ssl.value();
         proxy = std::make_unique<StreamProxyServer>(session, read, refresh, sign, options);
         const QUrl url = proxy->start();
