@@ -53,6 +53,11 @@ QString LoginViewModel::subtitle() const
 
 QString LoginViewModel::errorText() const
 {
+    // The last failure's sentence is gone while the next attempt runs: a second wrong code is then
+    // shown, and read out, anew, and a sentence still up when the page leaves is not read as it goes.
+    if (m_busy) {
+        return {};
+    }
     if (!m_localError.isEmpty()) {
         return m_localError;
     }

@@ -60,8 +60,19 @@ TEST_F(LoginViewModelTest, ExistingNumberSignsInWithTheCode)
     EXPECT_EQ(login.errorText(), QStringLiteral("کد وارد شده نادرست است."));
     EXPECT_FALSE(login.busy());
 
+    // The sentence leaves while the next code is checked, so a second wrong code shows it (and a
+    // screen reader reads it) anew, and none is left up while the page gives way to the shell.
+    QCoro::Task<void> again = login.verify();
+    EXPECT_TRUE(login.busy());
+    EXPECT_TRUE(login.errorText().isEmpty());
+    blockingWait(std::move(again));
+    EXPECT_EQ(login.errorText(), QStringLiteral("کد وارد شده نادرست است."));
+
     onJson("POST /api/auth/otp/verify", signedIn);
-    blockingWait(login.verify());
+    QCoro::Task<void> right = login.verify();
+    EXPECT_TRUE(login.errorText().isEmpty());
+    blockingWait(std::move(right));
+    EXPECT_TRUE(login.errorText().isEmpty());
     EXPECT_TRUE(container->session().state().signedIn());
     EXPECT_EQ(Json::parse(server.requests().last().body.toStdString()).dump(),
               R"({"phone":"09120000000","code":"111","client":"user"})");

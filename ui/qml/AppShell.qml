@@ -207,31 +207,31 @@ Rectangle {
                     color: LmsTheme.secondaryText
                     horizontalAlignment: Text.AlignHCenter
                 }
-                Label {
+                // A button underneath, drawn as a link: a screen reader takes a focusable label's
+                // role from its type and would call it a label, which nobody thinks of pressing.
+                AbstractButton {
                     id: credit
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 4
                     text: shell.creditText
-                    font.family: LmsTheme.fontFamily
-                    font.pixelSize: LmsTheme.labelSmall.pixelSize
-                    font.underline: true
-                    color: LmsTheme.primary
-                    activeFocusOnTab: true
-                    Accessible.role: Accessible.Link
+                    background: null
+                    contentItem: Text {
+                        text: credit.text
+                        font.family: LmsTheme.fontFamily
+                        font.pixelSize: LmsTheme.labelSmall.pixelSize
+                        font.underline: true
+                        color: LmsTheme.primary
+                        Accessible.ignored: true
+                    }
                     Accessible.name: shell.creditText
                     Accessible.description: shell.creditUrl
-                    function open() { Qt.openUrlExternally(shell.creditUrl) }
-                    Accessible.focusable: true
                     Accessible.onPressAction: credit.open()
+                    function open() { Qt.openUrlExternally(shell.creditUrl) }
+                    onClicked: credit.open()
                     Keys.onReturnPressed: credit.open()
                     Keys.onEnterPressed: credit.open()
-                    Keys.onSpacePressed: credit.open()
-                    FocusRing { shown: credit.activeFocus; gap: 2; itemRadius: 4 }
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: credit.open()
-                    }
+                    FocusRing { shown: credit.visualFocus; gap: 2; itemRadius: 4 }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
             }
         }
