@@ -24,6 +24,7 @@
 #include <coroutine>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace lms {
 
@@ -499,6 +500,27 @@ struct StreamProxyServer::Fetch {
     QPointer<QNetworkReply> reply;
     bool cancelled = false;
     bool done = false;
+    // Engine requests waiting for this range.
+    std::vector<std::coroutine_handle<>> waiters;
+
+    // Wakes the waiters from the event loop, not from inside the read-ahead's own frame.
+    void wake()
+    {
+        for (const std::coroutine_handle<> waiter : std::exchange(waiters, {})) {
+            QTimer::singleShot(0, [waiter] { waiter.resume(); });
+        }
+    }
+
+    // co_await: returns once the fetch is done or cancelled.
+    struct Wait {
+        Fetch &fetch;
+        // NOLINTNEXTLINE(readability-identifier-naming): the coroutine protocol
+        bool await_ready() const noexcept { return fetch.done || fetch.cancelled; }
+        // NOLINTNEXTLINE(readability-identifier-naming): the coroutine protocol
+        void await_suspend(std::coroutine_handle<> waiter) { fetch.waiters.push_back(waiter); }
+        // NOLINTNEXTLINE(readability-identifier-naming): the coroutine protocol
+        void await_resume() const noexcept { }
+    };
 };
 
 namespace {
@@ -886,6 +908,7 @@ void StreamProxyServer::readAheadAfter(qint64 last)
             }
         }
         fetch->done = true;
+        fetch->wake();
         if (self && self->m_readAheads.value(rangeKey) == fetch) {
             self->m_readAheads.remove(rangeKey);
         }
@@ -902,6 +925,7 @@ void StreamProxyServer::cancelReadAheadsExcept(const QString &key)
         const std::shared_ptr<Fetch> fetch = it.value();
         it = m_readAheads.erase(it);
         fetch->cancelled = true;
+        fetch->wake();
         if (fetch->reply) {
             fetch->reply->abort();
         }
@@ -914,10 +938,8 @@ QCoro::Task<void> StreamProxyServer::joinReadAhead(QString key)
     if (!fetch) {
         co_return;
     }
-    // Polled: the read-ahead has no waiters of its own, and a poll costs less than a round trip.
-    while (!fetch->done && !fetch->cancelled) {
-        co_await QCoro::sleepFor(milliseconds{10});
-    }
+    // Woken as soon as the range is in the cache: no poll adds to the wait at each range boundary.
+    co_await Fetch::Wait{*fetch};
 }
 
 void StreamProxyServer::_putCache(const QString &key, const QByteArray &bytes)

@@ -118,7 +118,7 @@ struct Platform {
 
     PlaybackSession session(qint64 lessonId) { return blockingWait(container->repository().startPlayback(lessonId)); }
 
-    std::unique_ptr<StreamProxyServer> proxy(const PlaybackSession &playback)
+    std::unique_ptr<StreamProxyServer> proxy(const PlaybackSession &playback, bool readAhead = true)
     {
         ApiClient &client = container->apiClient();
         StreamProxyServer::ReadAccessToken read = [&client] { return client.readAccessToken(); };
@@ -126,8 +126,12 @@ struct Platform {
         StreamProxyServer::SignedHeaders sign = [&client](QString method, QString path, QByteArray body) {
             return client.signedRequestHeaders(std::move(method), std::move(path), std::move(body));
         };
+        // As a lesson page runs it unless told: the range after the one being read is fetched
+        // meanwhile.
         StreamProxyOptions options;
         options.ssl = ssl();
+        options.rideOutOutages = true;
+        options.readAhead = readAhead;
         return std::make_unique<StreamProxyServer>(playback, read, refresh, sign, options);
     }
 
@@ -233,15 +237,16 @@ void BM_PeakMemory_PlayingLongestLesson(benchmark::State &state)
 }
 BENCHMARK(BM_PeakMemory_PlayingLongestLesson)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// The engine's view: 2.5 MiB ranges one after another from the proxy on loopback.
-void BM_SequentialRead200MB_ThroughProxy(benchmark::State &state)
+// The engine's view: 2.5 MiB ranges one after another from the proxy on loopback, with the proxy
+// reading ahead as a lesson page's does, and without (for reference).
+void BM_SequentialRead200MB_ThroughProxy(benchmark::State &state, bool readAhead)
 {
     Platform *p = platform(state);
     if (p == nullptr) {
         return;
     }
     const PlaybackSession playback = p->session(kLessonBig);
-    auto proxy = p->proxy(playback);
+    auto proxy = p->proxy(playback, readAhead);
     const QUrl url = proxy->start();
     const qint64 length = proxy->mediaLength();
     QNetworkAccessManager network;
@@ -259,7 +264,13 @@ void BM_SequentialRead200MB_ThroughProxy(benchmark::State &state)
     state.SetBytesProcessed(bytes);
     proxy->stop();
 }
-BENCHMARK(BM_SequentialRead200MB_ThroughProxy)
+BENCHMARK_CAPTURE(BM_SequentialRead200MB_ThroughProxy, lesson_page, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_SequentialRead200MB_ThroughProxy, without_read_ahead, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1)

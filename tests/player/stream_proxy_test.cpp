@@ -1159,7 +1159,8 @@ TEST_F(StreamProxyTest, ARideOutProxyWaitsForADroppedLinkAndContinuesTheRangeWhe
     // In trouble from the silence until the rest arrives: the reset connection between does not
     // end it for a moment.
     EXPECT_EQ(trouble, (QList<bool>{true, false}));
-    EXPECT_TRUE(proxy->cacheOrder().contains(QStringLiteral("0-99999")));
+    // The engine can hold the last byte a moment before the proxy stores the range.
+    EXPECT_TRUE(spinUntil([&] { return proxy->cacheOrder().contains(QStringLiteral("0-99999")); }));
     EXPECT_FALSE(proxy->linkTrouble());
     ASSERT_FALSE(pauses.empty());
     EXPECT_EQ(pauses.front(), 1);
