@@ -237,6 +237,12 @@ void BM_PeakMemory_PlayingLongestLesson(benchmark::State &state)
 }
 BENCHMARK(BM_PeakMemory_PlayingLongestLesson)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// The reads' settings: one pass of the 200 MB per repetition, five repetitions, medians reported.
+void readRepetitions(benchmark::internal::Benchmark *bench)
+{
+    bench->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 // The engine's view: 2.5 MiB ranges one after another from the proxy on loopback, with the proxy
 // reading ahead as a lesson page's does, and without (for reference).
 void BM_SequentialRead200MB_ThroughProxy(benchmark::State &state, bool readAhead)
@@ -264,18 +270,8 @@ void BM_SequentialRead200MB_ThroughProxy(benchmark::State &state, bool readAhead
     state.SetBytesProcessed(bytes);
     proxy->stop();
 }
-BENCHMARK_CAPTURE(BM_SequentialRead200MB_ThroughProxy, lesson_page, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_SequentialRead200MB_ThroughProxy, without_read_ahead, false)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_SequentialRead200MB_ThroughProxy, lesson_page, true)->Apply(readRepetitions);
+BENCHMARK_CAPTURE(BM_SequentialRead200MB_ThroughProxy, without_read_ahead, false)->Apply(readRepetitions);
 
 // The same ranges straight from the media endpoint, signed like the proxy signs them.
 void BM_SequentialRead200MB_StraightFromServer(benchmark::State &state)
@@ -307,12 +303,7 @@ void BM_SequentialRead200MB_StraightFromServer(benchmark::State &state)
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_SequentialRead200MB_StraightFromServer)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_SequentialRead200MB_StraightFromServer)->Apply(readRepetitions);
 
 // Time from `open` to the first decoded picture (the playhead past 0), per lesson (state.range(0)).
 enum class Route { ProxyCold, ProxyWarmed, Straight };

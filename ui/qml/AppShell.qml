@@ -225,11 +225,10 @@ Rectangle {
                     }
                     Accessible.name: shell.creditText
                     Accessible.description: shell.creditUrl
-                    Accessible.onPressAction: credit.open()
-                    function open() { Qt.openUrlExternally(shell.creditUrl) }
-                    onClicked: credit.open()
-                    Keys.onReturnPressed: credit.open()
-                    Keys.onEnterPressed: credit.open()
+                    Accessible.onPressAction: credit.clicked()
+                    Keys.onReturnPressed: credit.clicked()
+                    Keys.onEnterPressed: credit.clicked()
+                    onClicked: Qt.openUrlExternally(shell.creditUrl)
                     FocusRing { shown: credit.visualFocus; gap: 2; itemRadius: 4 }
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                 }
