@@ -57,7 +57,7 @@ Rectangle {
             noteField.text = text
             noteDialog.answered = false
             noteDialog.open()
-            noteField.forceActiveFocus()
+            noteField.textArea.forceActiveFocus()
         }
         function onSnackbarRequested(text) { snack.show(text) }
     }
@@ -284,17 +284,12 @@ Rectangle {
         modal: true
         width: Math.min(480, page.width - 48)
         font.family: LmsTheme.fontFamily
-        contentItem: ScrollView {
-            implicitHeight: Math.min(noteField.implicitHeight, 6 * 24 + 24)
-            TextArea {
-                id: noteField
-                wrapMode: TextEdit.Wrap
-                placeholderText: "یادداشت خود را بنویسید…"
-                Accessible.name: "متن یادداشت"
-                font.family: LmsTheme.fontFamily
-                font.pixelSize: 15
-                horizontalAlignment: Text.AlignLeft
-            }
+        // The kit's field: Tab leaves it for the dialog's buttons instead of typing a tab.
+        contentItem: LmsTextArea {
+            id: noteField
+            label: "متن یادداشت"
+            textArea.placeholderText: "یادداشت خود را بنویسید…"
+            textArea.horizontalAlignment: Text.AlignLeft
         }
         footer: DialogButtonBox {
             Button {
