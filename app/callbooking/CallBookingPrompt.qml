@@ -20,6 +20,7 @@ Item {
 
     Dialog {
         id: question
+        PopupFocusReturn { popup: question }
         parent: T.Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -36,16 +37,12 @@ Item {
             color: LmsTheme.text
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 text: "بعداً"
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 text: "انتخاب روز"
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }
@@ -54,6 +51,7 @@ Item {
 
     Popup {
         id: cardDialog
+        PopupFocusReturn { popup: cardDialog }
         parent: T.Overlay.overlay
         modal: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

@@ -10,6 +10,7 @@ import Tarnik.Ui
 // `chosen(slotText)` for a slot; closing without one books nothing.
 Popup {
     id: root
+    PopupFocusReturn { popup: root }
     // [{key, label, count, slots: [{text, label}]}] from CourseCallBookingViewModel.
     property var days: []
     property int selectedDay: 0

@@ -131,6 +131,7 @@ AbstractButton {
 
     Menu {
         id: menu
+        PopupFocusReturn { popup: menu }
         font.family: LmsTheme.fontFamily
         MenuItem {
             text: "رفتن به ویدیو"

@@ -8,6 +8,7 @@ import Tarnik.Ui
 // closes only once the model has saved it, so a failed save keeps what was typed.
 Dialog {
     id: root
+    PopupFocusReturn { popup: root }
     required property NotesViewModel model
     property int row: -1
 

@@ -9,6 +9,7 @@ import Tarnik.Ui
 // closing it any other way sends nothing.
 Dialog {
     id: root
+    PopupFocusReturn { popup: root }
     property real installmentId: 0
     property string shebaName
     property string shebaNumber

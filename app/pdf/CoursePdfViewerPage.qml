@@ -234,6 +234,7 @@ Page {
 
     Dialog {
         id: jumpDialog
+        PopupFocusReturn { popup: jumpDialog }
         anchors.centerIn: parent
         modal: true
         title: "رفتن به صفحه"
@@ -248,16 +249,12 @@ Page {
             onAccepted: reader.finishJump(true)
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 text: "انصراف"
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 text: "برو"
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

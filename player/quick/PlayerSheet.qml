@@ -16,13 +16,16 @@ Rectangle {
     color: "#111827"
     implicitHeight: column.implicitHeight
 
-    component TabButton: ItemDelegate {
+    // Qt's own tab button, so that a screen reader hears a tab: a role set over another control's
+    // is put back to that control's own once accessibility starts.
+    component SheetTab: TabButton {
         id: tabButton
         property bool selected: false
+        // Which tab shows is `selected`, from the model; pressing does not toggle a state of its own.
+        checkable: false
         Layout.fillWidth: true
         implicitHeight: 48
         focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.PageTab
         Accessible.name: text
         Accessible.selectable: true
         Accessible.selected: selected
@@ -69,8 +72,8 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 0
-            TabButton { text: "جلسات"; selected: sheet.tab === 0; onClicked: sheet.model.sheetTab = 0 }
-            TabButton { text: "یادداشت‌های این جلسه"; selected: sheet.tab === 1; onClicked: sheet.model.sheetTab = 1 }
+            SheetTab { text: "جلسات"; selected: sheet.tab === 0; onClicked: sheet.model.sheetTab = 0 }
+            SheetTab { text: "یادداشت‌های این جلسه"; selected: sheet.tab === 1; onClicked: sheet.model.sheetTab = 1 }
         }
 
         // Lessons by chapter: the first row of a chapter carries its title.

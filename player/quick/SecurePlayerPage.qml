@@ -233,47 +233,19 @@ Rectangle {
             horizontalAlignment: Text.AlignLeft
         }
         footer: DialogButtonBox {
-            // Basic buttons take only Space; Return and Enter press the focused one too.
-            Button {
+            DialogButton {
                 id: resumeRestart
                 flat: true
-                Accessible.name: text
-                Accessible.onPressAction: resumeDialog.answer(false)
-                Keys.onReturnPressed: resumeDialog.answer(false)
-                Keys.onEnterPressed: resumeDialog.answer(false)
                 onClicked: resumeDialog.answer(false)
-                // The style's own focus border vanishes on the filled button.
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.margins: -3
-                    radius: 4
-                    color: "transparent"
-                    border.width: 2
-                    border.color: LmsTheme.primaryContainerForeground
-                    visible: resumeRestart.visualFocus
-                }
             }
-            Button {
+            DialogButton {
                 id: resumeContinue
                 highlighted: true
-                Accessible.name: text
                 Accessible.defaultButton: true
-                Accessible.onPressAction: resumeDialog.answer(true)
-                Keys.onReturnPressed: resumeDialog.answer(true)
-                Keys.onEnterPressed: resumeDialog.answer(true)
                 onClicked: resumeDialog.answer(true)
-                // The style's own focus border vanishes on the filled button.
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.margins: -3
-                    radius: 4
-                    color: "transparent"
-                    border.width: 2
-                    border.color: LmsTheme.primaryContainerForeground
-                    visible: resumeContinue.visualFocus
-                }
             }
         }
+        PopupFocusReturn { popup: resumeDialog }
         onClosed: if (!answered) page.model.dismissResumeQuestion()
     }
 
@@ -292,21 +264,19 @@ Rectangle {
             textArea.horizontalAlignment: Text.AlignLeft
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 text: "انصراف"
                 flat: true
                 Accessible.name: "انصراف از یادداشت"
-                Accessible.onPressAction: clicked()
                 onClicked: { noteDialog.answered = true; noteDialog.close(); page.model.answerNoteDialog(false, noteField.text) }
             }
-            Button {
+            DialogButton {
                 text: "ذخیره یادداشت"
                 highlighted: true
-                Accessible.name: text
-                Accessible.onPressAction: clicked()
                 onClicked: { noteDialog.answered = true; noteDialog.close(); page.model.answerNoteDialog(true, noteField.text) }
             }
         }
+        PopupFocusReturn { popup: noteDialog }
         onClosed: if (!answered) page.model.dismissNoteDialog()
     }
 

@@ -442,7 +442,17 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
              return test::waitUntil([&] { return !player->loading() && player->durationMs() > 0; }, 60'000);
          },
          [&] { return QStringLiteral("یادداشت‌های این جلسه"); },
-         [&] { return test::waitUntil([&] { return player->sheetTab() == 1; }); },
+         [&] {
+             // The sheet's tabs are heard as tabs, the pressed one as the selected one.
+             const QString notes = QStringLiteral("یادداشت‌های این جلسه");
+             const QString lessons = QStringLiteral("جلسات");
+             EXPECT_EQ(control(notes)->role(), QAccessible::PageTab);
+             EXPECT_EQ(control(lessons)->role(), QAccessible::PageTab);
+             return test::waitUntil([&] {
+                 return player->sheetTab() == 1 && control(notes)->state().selected
+                     && !control(lessons)->state().selected;
+             });
+         },
          [&] {
              return QList<std::pair<QString, bool>>{{QStringLiteral("سرعت 1x"), true},
                                                     {QStringLiteral("سرعت 1.5x"), false},

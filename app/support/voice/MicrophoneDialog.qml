@@ -7,6 +7,7 @@ import Tarnik.Ui
 // button to the system's microphone privacy page where there is one.
 Dialog {
     id: root
+    PopupFocusReturn { popup: root }
     readonly property alias help: help
 
     MicrophoneHelp {

@@ -903,3 +903,55 @@ TEST_F(UiKit, ScreenReaderFollowsTheActivationNotices)
     EXPECT_FALSE(reader->active());
     EXPECT_EQ(changed.count(), 2);
 }
+
+// A dialog answers from the keyboard with any of the keys a student presses on a button, and
+// when it closes the keyboard is back on the control that opened it, not on the window's root.
+TEST_F(UiKit, ADialogAnswersFromTheKeyboardAndGivesTheFocusBack)
+{
+    struct Case {
+        const char *what;
+        Qt::Key key;
+        const char *answer;
+    };
+    const Case cases[] = {
+        {"Return presses the focused button", Qt::Key_Return, "accepted"},
+        {"Enter presses the focused button", Qt::Key_Enter, "accepted"},
+        {"Space presses the focused button", Qt::Key_Space, "accepted"},
+        {"Escape closes without an answer", Qt::Key_Escape, "rejected"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QQuickWindow *window = load(R"(
+            property string answer: ""
+            Column {
+                TonalButton { objectName: "before"; text: "پیش از گفت‌وگو" }
+                TonalButton { objectName: "opener"; text: "باز کردن گفت‌وگو"; onClicked: dialog.open() }
+            }
+            Dialog {
+                id: dialog
+                modal: true
+                onOpened: okButton.forceActiveFocus(Qt.TabFocusReason)
+                onAccepted: window.answer = "accepted"
+                onRejected: window.answer = "rejected"
+                footer: DialogButtonBox {
+                    DialogButton { text: "انصراف"; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                    DialogButton { id: okButton; objectName: "ok"; text: "تأیید"; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+                }
+                PopupFocusReturn { popup: dialog }
+            })");
+        ASSERT_NE(window, nullptr);
+        QQuickItem *opener = item("opener");
+        pressKey(window, opener, Qt::Key_Return);
+        auto *ok = item("ok");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ok->hasActiveFocus(); }, 5000));
+        EXPECT_EQ(accessibleName(ok), QStringLiteral("تأیید"));
+
+        QTest::keyClick(window, c.key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rootProperty("answer").toString().isEmpty(); }, 5000));
+        EXPECT_EQ(rootProperty("answer").toString(), QString::fromLatin1(c.answer));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->activeFocusItem() == opener; }, 5000))
+            << "focus is on "
+            << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "nothing");
+        m_root.reset();
+    }
+}
