@@ -61,6 +61,8 @@ QCoro::Task<void> LessonLifecycle::_start()
     const auto current = [&self, generation] { return !self.isNull() && self->m_generation == generation; };
 
     try {
+        // The media host's handshake runs beside the request for the session, not after it.
+        server->openMediaConnection();
         const PlaybackSession session = co_await m_sessions.acquire(m_page.activeLesson().id);
         // A session the page no longer wants (left, or another lesson chosen meanwhile) is
         // ended at once, so none outlives the page.

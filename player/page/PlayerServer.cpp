@@ -1,7 +1,10 @@
 #include "PlayerServer.h"
 
 #include "api/ApiClient.h"
+#include "pinning/ApiPins.h"
 #include "repository/LmsRepository.h"
+
+#include <QNetworkAccessManager>
 
 namespace lms {
 
@@ -68,11 +71,32 @@ std::shared_ptr<StreamProxyServer> PlayerServer::createProxy(const PlaybackSessi
     StreamProxyOptions options = m_proxyOptions;
     options.rideOutOutages = true;
     options.readAhead = true;
+    options.upstream = mediaNetwork();
+    m_mediaOrigin = QUrl(session.mediaUrl).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
     return std::shared_ptr<StreamProxyServer>(new StreamProxyServer(session, read, refresh, sign, options),
                                               [](StreamProxyServer *proxy) {
                                                   proxy->stop();
                                                   proxy->deleteLater();
                                               });
+}
+
+void PlayerServer::openMediaConnection()
+{
+    const QUrl origin = m_mediaOrigin.isValid() ? m_mediaOrigin : m_api.baseUrl();
+    if (origin.isValid() && !origin.host().isEmpty()) {
+        StreamProxyServer::openConnectionEarly(*mediaNetwork(), origin, m_proxyOptions.ssl);
+    }
+}
+
+std::shared_ptr<QNetworkAccessManager> PlayerServer::mediaNetwork()
+{
+    if (!m_mediaNetwork) {
+        m_mediaNetwork = std::shared_ptr<QNetworkAccessManager>(
+            new QNetworkAccessManager, [](QNetworkAccessManager *manager) { manager->deleteLater(); });
+        // Replies check the host key themselves; a connection opened early has no reply of ours.
+        ApiPins::guard(m_mediaNetwork.get());
+    }
+    return m_mediaNetwork;
 }
 
 } // namespace lms

@@ -7,9 +7,12 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
+
+class QNetworkAccessManager;
 
 namespace lms {
 
@@ -41,11 +44,20 @@ public:
     // A stopped-on-release proxy for `session`: the last owner stops it and deletes it from the
     // event loop, so a warm-up still running on it ends before the object goes.
     std::shared_ptr<StreamProxyServer> createProxy(const PlaybackSession &session);
+    // Opens the connection to the media host while the session is being asked for: the host of
+    // the last session's media, or at first the API's, where this platform serves its media.
+    void openMediaConnection();
 
 private:
+    std::shared_ptr<QNetworkAccessManager> mediaNetwork();
+
     LmsRepository &m_repository;
     ApiClient &m_api;
     StreamProxyOptions m_proxyOptions;
+    // Shared by this page's proxies, so that a connection opened early or left by the last lesson
+    // is used again.
+    std::shared_ptr<QNetworkAccessManager> m_mediaNetwork;
+    QUrl m_mediaOrigin;
 };
 
 } // namespace lms

@@ -390,7 +390,8 @@ QUrl StreamProxyServer::start()
     m_urlToken = QString::fromLatin1(
         crypto::randomBytes(12).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 
-    m_upstream = std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, DeleteLater{});
+    m_upstream = m_options.upstream ? m_options.upstream
+                                    : std::shared_ptr<QNetworkAccessManager>(new QNetworkAccessManager, DeleteLater{});
     m_upstream->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_upstream->setAutoDeleteReplies(false);
 
@@ -428,12 +429,27 @@ void StreamProxyServer::stop()
         }
     }
     m_inFlight.clear();
-    if (m_upstream) {
+    // A shared manager's connections belong to its owner, who may have opened the next one.
+    if (m_upstream && m_upstream != m_options.upstream) {
         m_upstream->clearConnectionCache();
     }
     // Fetches still unwinding hold their own reference until their aborted replies are read.
     m_upstream.reset();
     m_urlToken.reset();
+}
+
+void StreamProxyServer::openConnectionEarly(QNetworkAccessManager &upstream, const QUrl &origin,
+                                            const std::optional<QSslConfiguration> &ssl)
+{
+    const int port = origin.port(origin.scheme() == QLatin1String("https") ? 443 : 80);
+    if (origin.scheme() == QLatin1String("https")) {
+        QSslConfiguration configuration = trustOrBuild(ssl);
+        // The ranges go out as HTTP/1.1: a connection that agreed on HTTP/2 would not be theirs.
+        configuration.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+        upstream.connectToHostEncrypted(origin.host(), quint16(port), configuration);
+    } else if (origin.scheme() == QLatin1String("http")) {
+        upstream.connectToHost(origin.host(), quint16(port));
+    }
 }
 
 void StreamProxyServer::closeListener()

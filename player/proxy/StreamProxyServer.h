@@ -69,6 +69,9 @@ struct StreamProxyOptions {
     std::chrono::milliseconds stallNotice{3'000};
     // While the engine reads a range, the one after it is fetched into the cache.
     bool readAhead = false;
+    // The manager the media is fetched through. One shared with `openConnectionEarly` goes on on
+    // the connection opened there; none: the proxy's own, closed with it.
+    std::shared_ptr<QNetworkAccessManager> upstream;
 
     static std::chrono::milliseconds defaultBackOff(int attemptsMade);
     // 250 ms, doubling, at most 2 s: a link that comes back is used again within about 2 s.
@@ -107,6 +110,12 @@ public:
     QCoro::Task<void> warmUp();
     // Refuses every request from now on, wipes the cache and closes both sides. Idempotent.
     void stop();
+
+    // Opens the TLS connection to `origin` (the media host) on `upstream` without sending a
+    // request, so that the first range does not wait for the handshake. The manager must be
+    // guarded by ApiPins: a refused host key ends the connection before any request uses it.
+    static void openConnectionEarly(QNetworkAccessManager &upstream, const QUrl &origin,
+                                    const std::optional<QSslConfiguration> &ssl);
 
     // The bytes `first`..`last` from the cache or the media endpoint, with retries.
     // NOLINTNEXTLINE(readability-identifier-naming): the names the player code knows them by

@@ -1298,3 +1298,44 @@ TEST_F(StreamProxyTest, RefusedConnectionsKeepTheLinkInTroubleWithoutABlink)
     EXPECT_TRUE(proxy->linkTrouble());
     proxy->stop();
 }
+
+// The connection a lesson page opens while it asks for the session carries the first range, and
+// only when the host shows the pinned key: a refused handshake leaves nothing for a range to use.
+TEST_F(StreamProxyTest, AConnectionOpenedEarlyCarriesTheFirstRangeOnlyForThePinnedKey)
+{
+    struct Case {
+        const char *what;
+        bool pinned;
+    };
+    for (const Case c : {Case{"the pinned key", true}, Case{"another key", false}}) {
+        SCOPED_TRACE(c.what);
+        ApiPins::setPinSet({QStringLiteral("localhost"), {c.pinned ? certs.pin : QByteArray(64, 'a')}});
+        server.handler = [this](const RecordedRequest &r) {
+            ScriptedReply reply = mediaSlice(r, mediaLength());
+            reply.keepAlive = true;
+            return reply;
+        };
+        const auto upstream = std::make_shared<QNetworkAccessManager>();
+        ApiPins::guard(upstream.get());
+        const int connectionsBefore = server.connectionCount();
+        const int requestsBefore = mediaRequests();
+
+        StreamProxyServer::openConnectionEarly(
+            *upstream, QUrl(QStringLiteral("https://localhost:%1").arg(server.port())), certs.clientConfiguration());
+        ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == connectionsBefore + 1; }));
+        // The handshake ends, or is refused, before the first range is asked for.
+        spinFor(milliseconds{300});
+        StreamProxyOptions options = fastOptions();
+        options.upstream = upstream;
+        startProxy(options);
+        if (c.pinned) {
+            blockingWait(proxy->warmUp());
+            EXPECT_EQ(server.connectionCount(), connectionsBefore + 1) << "the range opened a connection of its own";
+            EXPECT_EQ(mediaRequests(), requestsBefore + 1);
+        } else {
+            EXPECT_THROW(blockingWait(proxy->warmUp()), StreamProxyError);
+            EXPECT_EQ(mediaRequests(), requestsBefore) << "a range reached a host with another key";
+        }
+        proxy.reset();
+    }
+}
