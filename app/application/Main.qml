@@ -38,7 +38,22 @@ ApplicationWindow {
 
     // Full-screen pages (the player, the PDF viewer) go above the login page or the shell.
     function pushFullScreen(component, properties) {
+        if (rootStack.depth === 1)
+            focusBeforeFullScreen = root.activeFocusItem
         return rootStack.push(component, properties)
+    }
+    // The control that opened a full-screen page has the keyboard again when the page closes, so
+    // that a screen reader says where the student is; if it has gone, the shell's page has it.
+    property Item focusBeforeFullScreen: null
+    function returnFocusFromFullScreen() {
+        const before = focusBeforeFullScreen
+        focusBeforeFullScreen = null
+        if (rootStack.depth > 1)
+            return
+        if (before && before.visible && before.enabled)
+            before.forceActiveFocus(Qt.OtherFocusReason)
+        else if (shellLoader.item)
+            shellLoader.item.focusPage()
     }
     function popFullScreen() {
         if (rootStack.depth > 1)
@@ -51,6 +66,8 @@ ApplicationWindow {
         // Named after the full-screen page on top (the lesson, the file), else the program: a
         // screen reader says it when the focus enters a new page instead of a bare role.
         Accessible.name: currentItem && currentItem.pageTitle ? currentItem.pageTitle : root.title
+        // After the StackView has placed its own focus.
+        onDepthChanged: if (depth === 1) Qt.callLater(root.returnFocusFromFullScreen)
         initialItem: Item {
             Loader {
                 anchors.fill: parent

@@ -2,6 +2,8 @@
 
 #include "support/SupportTexts.h"
 
+#include <algorithm>
+
 namespace lms {
 
 int TicketListModel::rowCount(const QModelIndex &parent) const
@@ -48,6 +50,17 @@ QHash<int, QByteArray> TicketListModel::roleNames() const
 
 void TicketListModel::show(QList<SupportTicket> tickets)
 {
+    // The box refreshes itself every little while. When the same tickets come back in the same
+    // order the rows are updated where they stand, so the card the keyboard is on keeps it; a
+    // list of another shape is laid out anew.
+    const bool sameRows = !m_tickets.isEmpty() && tickets.size() == m_tickets.size()
+        && std::equal(tickets.cbegin(), tickets.cend(), m_tickets.cbegin(),
+                      [](const SupportTicket &a, const SupportTicket &b) { return a.id == b.id; });
+    if (sameRows) {
+        m_tickets = std::move(tickets);
+        emit dataChanged(index(0), index(rowCount() - 1));
+        return;
+    }
     beginResetModel();
     m_tickets = std::move(tickets);
     endResetModel();

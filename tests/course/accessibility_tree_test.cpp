@@ -890,3 +890,45 @@ TEST_F(AccessibilityTreeTest, VolumeSliderIsReachedAndOperatedUnderAScreenReader
     EXPECT_EQ(player->volume(), start);
     EXPECT_EQ(window->activeFocusItem(), sliderItem);
 }
+
+// What a screen reader hears of notifications and alerts as pages go. A page that is torn down
+// takes each child item out of it, and an item out of every parent counts as shown: one whose own
+// visibility is left on is then announced as the page goes, with no words if its message is empty
+// ("notification." and nothing else). So an announcer not on screen keeps its own visibility off.
+namespace {
+// Closed popups included: their items hang under no item until they open.
+QList<QQuickItem *> announcersOf(QObject *window)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *item : window->findChildren<QQuickItem *>()) {
+        if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item)) {
+            const QAccessible::Role role = iface->role();
+            if (role == QAccessible::Notification || role == QAccessible::AlertMessage) {
+                found.append(item);
+            }
+        }
+    }
+    return found;
+}
+} // namespace
+
+TEST_F(AccessibilityTreeTest, AnnouncersNotOnScreenStaySilentAsTheirPageGoes)
+{
+    ASSERT_TRUE(show(QStringLiteral("shell")));
+    ASSERT_TRUE(test::waitUntil([&] { return control(QStringLiteral("تنظیمات")) != nullptr; }));
+    for (const char *location :
+         {"/courses/1", "/courses/6", "/catalog", "/payments", "/meetings", "/support", "/notes", "/settings"}) {
+        SCOPED_TRACE(location);
+        router->go(QString::fromUtf8(location));
+        QTest::qWait(1500);
+        for (QQuickItem *announcer : announcersOf(window.get())) {
+            const bool shown = announcer->isVisible();
+            // As the page's teardown does.
+            announcer->setParentItem(nullptr);
+            const QString name = QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name);
+            EXPECT_TRUE(shown || !announcer->isVisible())
+                << "announced as its page goes: " << announcer->metaObject()->className() << " «" << name.toStdString()
+                << "»";
+        }
+    }
+}

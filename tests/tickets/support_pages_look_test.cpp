@@ -169,6 +169,30 @@ TEST_F(SupportPagesLook, TheBoxWithItsContactCardFiltersAndTickets)
     QAccessible::setActive(false);
 }
 
+// The box refreshes itself while it is open: the card the keyboard is on keeps the focus, so a
+// student reading the list is not thrown back to the top of the page.
+TEST_F(SupportPagesLook, ARefreshKeepsTheKeyboardOnItsCard)
+{
+    ASSERT_TRUE(show("box"));
+    auto *box = pageModel<SupportPageViewModel>();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !box->loading() && box->tickets()->rowCount() > 0; }));
+    QTest::qWait(100);
+    QQuickItem *card = itemsNamed(QStringLiteral("ticketCard")).value(0);
+    ASSERT_NE(card, nullptr);
+    card->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(card->hasActiveFocus());
+
+    QSignalSpy refreshed(box->tickets(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(box->tickets(), &QAbstractItemModel::modelReset);
+    box->reload();
+    ASSERT_TRUE(test::waitUntil([&] { return refreshed.size() + reset.size() > 0; }));
+    QTest::qWait(100);
+    const QList<QQuickItem *> cards = itemsNamed(QStringLiteral("ticketCard"));
+    ASSERT_FALSE(cards.isEmpty());
+    EXPECT_TRUE(cards.value(0)->hasActiveFocus()) << "the refresh took the focus from the card";
+}
+
 TEST_F(SupportPagesLook, AnEmptyBox)
 {
     ASSERT_TRUE(

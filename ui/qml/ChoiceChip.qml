@@ -30,11 +30,16 @@ T.RadioButton {
     Keys.onLeftPressed: step(mirrored, true)
     Keys.onRightPressed: step(!mirrored, false)
 
+    // Tells a neighbour in the row that it is one of the choices.
+    readonly property bool isChoiceChip: true
+
     // Moves the focus to the neighbouring chip of the same row on that side, if there is one
-    // (the focus chain wraps round at the ends of the row; the arrows do not).
+    // (the focus chain wraps round at the ends of the row; the arrows do not, nor do they leave
+    // the choices for another control of the row).
     function step(forward, leftward) {
         const next = nextItemInFocusChain(forward)
-        if (next && next !== chip && next.parent === chip.parent && (leftward ? next.x < chip.x : next.x > chip.x))
+        if (next && next !== chip && next.parent === chip.parent && next.isChoiceChip === true
+                && (leftward ? next.x < chip.x : next.x > chip.x))
             next.forceActiveFocus(Qt.TabFocusReason)
     }
 

@@ -51,7 +51,10 @@ Popup {
         wrapMode: Text.Wrap
         font: LmsTheme.bodyMedium
         color: LmsTheme.inverseSurfaceForeground
-        // Read out as it appears: a screen reader reads a notification that becomes shown.
+        // Read out as it appears: a screen reader reads a notification that becomes shown. Hidden
+        // of itself while closed, as a page that goes takes it out of the popup, which would count
+        // as showing it.
+        visible: root.visible
         Accessible.role: Accessible.Notification
         Accessible.name: root.message
     }

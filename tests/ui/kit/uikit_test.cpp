@@ -955,3 +955,29 @@ TEST_F(UiKit, ADialogAnswersFromTheKeyboardAndGivesTheFocusBack)
         m_root.reset();
     }
 }
+
+// In a row that holds other controls beside the choices (the player's bar, left to right), the
+// arrows step between the choices and never leave them for a neighbouring control.
+TEST_F(UiKit, ChoiceArrowsStayAmongTheChoicesOfAMixedRow)
+{
+    QQuickWindow *window = load(R"(
+        RowLayout {
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+            TonalButton { objectName: "before"; text: "بی‌صدا" }
+            ChoiceChip { objectName: "slow"; text: "1x"; selected: true }
+            ChoiceChip { objectName: "fast"; text: "1.5x" }
+            TonalButton { objectName: "after"; text: "تمام صفحه" }
+        })");
+    ASSERT_NE(window, nullptr);
+    QQuickItem *slow = item("slow");
+    QQuickItem *fast = item("fast");
+    pressKey(window, slow, Qt::Key_Left);
+    EXPECT_TRUE(slow->hasActiveFocus()) << "Left left the choices";
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_TRUE(fast->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_TRUE(fast->hasActiveFocus()) << "Right left the choices";
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_TRUE(slow->hasActiveFocus());
+}
