@@ -28,8 +28,8 @@ Item {
         title: "انتخاب زمان تماس با مدرس"
         font.family: LmsTheme.fontFamily
         contentItem: Text {
-            // Hidden of itself while closed: a page that goes would otherwise have it read out.
-            visible: question.visible
+            // Hidden of itself while closed and out of the window (see "Announcers" in ACCESSIBILITY.md).
+            visible: question.visible && Window.window !== null
             Accessible.role: Accessible.AlertMessage
             Accessible.name: text
             text: "خرید ثبت شد. می‌خواهید الان زمان تماس با مدرس را انتخاب کنید؟"

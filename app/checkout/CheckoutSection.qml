@@ -46,6 +46,8 @@ ColumnLayout {
         color: "#22C55E"
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+        // The code's effect is read as it appears: the focus stays in the field or on the button.
+        SpokenNotice { text: root.model.quoteMessage }
     }
     CheckoutPaymentActions {
         Layout.fillWidth: true

@@ -33,6 +33,8 @@ Rectangle {
             color: LmsTheme.text
             Accessible.role: Accessible.Heading
             Accessible.name: text
+            // The block opens below the button that stays focused: a screen reader says so.
+            SpokenNotice { text: "اطلاعات واریز از طریق شبا در ادامه آمده است." }
         }
         Text {
             visible: root.model.transferAccountHolder.length > 0

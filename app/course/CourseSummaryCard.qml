@@ -42,7 +42,8 @@ LmsCard {
         Text {
             Layout.topMargin: 12
             Layout.fillWidth: true
-            visible: root.model.statusMessage.length > 0
+            // Hidden out of the window (see "Announcers" in ACCESSIBILITY.md).
+            visible: root.model.statusMessage.length > 0 && Window.window !== null
             text: root.model.statusMessage
             wrapMode: Text.Wrap
             font.family: LmsTheme.fontFamily

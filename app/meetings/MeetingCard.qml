@@ -115,7 +115,8 @@ Rectangle {
         Text {
             Layout.fillWidth: true
             Layout.topMargin: 8
-            visible: card.joinError.length > 0
+            // Hidden out of the window (see "Announcers" in ACCESSIBILITY.md).
+            visible: card.joinError.length > 0 && Window.window !== null
             text: card.joinError
             font.family: LmsTheme.fontFamily
             font.pixelSize: 13

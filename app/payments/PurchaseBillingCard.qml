@@ -111,7 +111,8 @@ Rectangle {
         Text {
             Layout.topMargin: 10
             Layout.fillWidth: true
-            visible: root.hasOverdue
+            // Hidden out of the window (see "Announcers" in ACCESSIBILITY.md).
+            visible: root.hasOverdue && Window.window !== null
             text: PaymentText.overdueWarning
             wrapMode: Text.Wrap
             font.family: LmsTheme.fontFamily

@@ -106,7 +106,8 @@ AppShell {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: frame.model.offlineNotice.length > 0
+        // Hidden out of the window (see "Announcers" in ACCESSIBILITY.md).
+        visible: frame.model.offlineNotice.length > 0 && Window.window !== null
         height: visible ? noticeRow.implicitHeight + 16 : 0
         radius: 12
         color: "#FFF7E6"

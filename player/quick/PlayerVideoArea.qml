@@ -282,7 +282,8 @@ Rectangle {
     // A dropped link: a quiet sentence over the last picture, read out once by screen readers.
     Rectangle {
         objectName: "waitingForLink"
-        visible: !!area.model && area.model.waitingForLink
+        // Hidden out of the window (see "Announcers" in ACCESSIBILITY.md).
+        visible: !!area.model && area.model.waitingForLink && Window.window !== null
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top
         // Below the colour strip along the top edge.

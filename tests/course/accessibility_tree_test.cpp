@@ -912,7 +912,7 @@ QList<QQuickItem *> announcersOf(QObject *window)
 }
 } // namespace
 
-TEST_F(AccessibilityTreeTest, AnnouncersNotOnScreenStaySilentAsTheirPageGoes)
+TEST_F(AccessibilityTreeTest, AnnouncersStaySilentAsTheirPageGoes)
 {
     ASSERT_TRUE(show(QStringLiteral("shell")));
     ASSERT_TRUE(test::waitUntil([&] { return control(QStringLiteral("تنظیمات")) != nullptr; }));
@@ -922,11 +922,10 @@ TEST_F(AccessibilityTreeTest, AnnouncersNotOnScreenStaySilentAsTheirPageGoes)
         router->go(QString::fromUtf8(location));
         QTest::qWait(1500);
         for (QQuickItem *announcer : announcersOf(window.get())) {
-            const bool shown = announcer->isVisible();
-            // As the page's teardown does.
+            // As the page's teardown does, whether the announcer is on screen or not.
             announcer->setParentItem(nullptr);
             const QString name = QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name);
-            EXPECT_TRUE(shown || !announcer->isVisible())
+            EXPECT_FALSE(announcer->isVisible())
                 << "announced as its page goes: " << announcer->metaObject()->className() << " «" << name.toStdString()
                 << "»";
         }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QQuickItem>
 #include <QTest>
 
 using namespace lms;
@@ -41,6 +43,23 @@ ApplicationWindow {
     }
 }
 )";
+
+// What a screen reader is told as it appears, wherever the focus is: the shown notifications.
+QStringList shownNotifications(QQuickItem *item)
+{
+    QStringList names;
+    if (item == nullptr || !item->isVisible()) {
+        return names;
+    }
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    if (iface != nullptr && iface->role() == QAccessible::Notification) {
+        names << iface->text(QAccessible::Name);
+    }
+    for (QQuickItem *child : item->childItems()) {
+        names << shownNotifications(child);
+    }
+    return names;
+}
 
 class CheckoutLookTest : public test::PageWindowTest {
 protected:
@@ -83,11 +102,14 @@ TEST_F(CheckoutLookTest, PlansCouponAndTheScheduleAsTheStudentSeesThem)
     EXPECT_TRUE(shown.contains(QStringLiteral("پرداخت قسط اول · 1,166,666 تومان")));
     save(QStringLiteral("checkout-three-instalments"));
 
+    EXPECT_TRUE(shownNotifications(window->contentItem()).isEmpty());
     checkout.setCouponText(QStringLiteral("TARNIK20"));
     blockingWait(checkout.applyCouponTask());
     QTest::qWait(50);
     shown = texts();
     EXPECT_TRUE(shown.contains(checkout.quoteMessage()));
+    // The focus stays in the field: the code's effect is read out as it appears.
+    EXPECT_EQ(shownNotifications(window->contentItem()), QStringList{checkout.quoteMessage()});
     EXPECT_TRUE(shown.contains(QStringLiteral("پرداخت قسط اول · 933,333 تومان")));
     save(QStringLiteral("checkout-coupon"));
 }
@@ -133,8 +155,12 @@ TEST_F(CheckoutLookTest, TheTransferPanelInItsThreeStates)
     ASSERT_NE(page, nullptr);
     CheckoutModel &checkout = *page->checkout();
     checkout.choosePlan(3);
+    EXPECT_TRUE(shownNotifications(window->contentItem()).isEmpty());
     checkout.openTransferPanel();
     QTest::qWait(50);
+    // The panel opens under the button that keeps the focus: a screen reader is told.
+    EXPECT_EQ(shownNotifications(window->contentItem()),
+              QStringList{QStringLiteral("اطلاعات واریز از طریق شبا در ادامه آمده است.")});
     QStringList shown = texts();
     EXPECT_TRUE(shown.contains(QStringLiteral("پرداخت از طریق شبا")));
     EXPECT_TRUE(shown.contains(QStringLiteral("مبلغ قابل واریز الان (قسط 1 از 3): 300,000 تومان")));

@@ -20,11 +20,6 @@ TextEdit {
     Accessible.role: Accessible.StaticText
     Accessible.name: message
 
-    // Read out when it appears, wherever the focus is: a screen reader reads a notification that
-    // becomes shown (Qt 6.4 has no other way to ask it to speak).
-    Item {
-        visible: root.visible && root.message.length > 0
-        Accessible.role: Accessible.Notification
-        Accessible.name: root.message
-    }
+    // Read out when it appears, wherever the focus is.
+    SpokenNotice { text: root.message }
 }

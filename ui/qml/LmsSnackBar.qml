@@ -52,9 +52,8 @@ Popup {
         font: LmsTheme.bodyMedium
         color: LmsTheme.inverseSurfaceForeground
         // Read out as it appears: a screen reader reads a notification that becomes shown. Hidden
-        // of itself while closed, as a page that goes takes it out of the popup, which would count
-        // as showing it.
-        visible: root.visible
+        // of itself while closed and out of the window (see "Announcers" in ACCESSIBILITY.md).
+        visible: root.visible && Window.window !== null
         Accessible.role: Accessible.Notification
         Accessible.name: root.message
     }

@@ -55,7 +55,8 @@ Column {
     }
     Text {
         width: parent.width
-        visible: root.errorText.length > 0
+        // Hidden out of the window (see "Announcers" in ACCESSIBILITY.md).
+        visible: root.errorText.length > 0 && Window.window !== null
         text: root.errorText
         wrapMode: Text.Wrap
         maximumLineCount: 3
