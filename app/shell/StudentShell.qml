@@ -91,7 +91,14 @@ AppShell {
             navigator.push(componentFor(frame.router.page), properties, StackView.Immediate)
         else
             navigator.replace(componentFor(frame.router.page), properties)
+        // A page chosen from the sidebar leaves the keyboard there: its title is read out, as it
+        // is for a page that takes the keyboard.
+        if (!navigator.activeFocus) {
+            pageTitleNotice.text = ""
+            Qt.callLater(() => pageTitleNotice.text = frame.model.heading)
+        }
     }
+    SpokenNotice { id: pageTitleNotice }
 
     Connections {
         target: frame.router

@@ -125,6 +125,7 @@ QCoro::Task<void> TicketConversationViewModel::sendTextTask()
         co_return;
     }
     QPointer<TicketConversationViewModel> self(this);
+    m_sentNotice.clear();
     setBusy(true);
     std::optional<QString> error;
     try {
@@ -137,6 +138,7 @@ QCoro::Task<void> TicketConversationViewModel::sendTextTask()
             m_unread->invalidate();
         }
         setTicket(std::move(ticket));
+        m_sentNotice = QStringLiteral("پاسخ شما فرستاده شد.");
     } catch (...) {
         if (!self) {
             co_return;
@@ -154,6 +156,7 @@ void TicketConversationViewModel::sendVoice(const QString &filePath, int duratio
 QCoro::Task<void> TicketConversationViewModel::sendVoiceTask(QString filePath, qint64 durationMs)
 {
     QPointer<TicketConversationViewModel> self(this);
+    m_sentNotice.clear();
     setBusy(true);
     std::optional<QString> error;
     try {
@@ -162,6 +165,7 @@ QCoro::Task<void> TicketConversationViewModel::sendVoiceTask(QString filePath, q
             co_return;
         }
         setComposerText(QString());
+        m_sentNotice = QStringLiteral("پیام صوتی شما فرستاده شد.");
         co_await load(false);
         if (!self) {
             co_return;

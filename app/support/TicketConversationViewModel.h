@@ -38,6 +38,8 @@ class LMS_APP_EXPORT TicketConversationViewModel : public QObject {
     Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(QString actionError READ actionError NOTIFY stateChanged)
+    // Said once a reply has gone, while the keyboard stays in the composer; empty while one goes.
+    Q_PROPERTY(QString sentNotice READ sentNotice NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
 
@@ -61,6 +63,7 @@ public:
     [[nodiscard]] QString errorText() const { return m_load.errorText(); }
     // A reply, a status change or a reload that failed, under the conversation.
     [[nodiscard]] QString actionError() const { return m_actionError.value_or(QString()); }
+    [[nodiscard]] QString sentNotice() const { return m_sentNotice; }
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] QString composerText() const { return m_composer; }
     void setComposerText(const QString &text);
@@ -97,6 +100,7 @@ private:
     TicketMessageListModel m_messages;
     PageLoad m_load{[this] { emit stateChanged(); }};
     std::optional<QString> m_actionError;
+    QString m_sentNotice;
     bool m_busy = false;
     QString m_composer;
     qint64 m_lastUnread = 0;

@@ -11,6 +11,9 @@ Item {
     required property TicketConversationViewModel model
     required property VoiceRecorder recorder
 
+    // The keyboard stays in the composer after a reply: that it went is read out.
+    SpokenNotice { text: page.model.sentNotice }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

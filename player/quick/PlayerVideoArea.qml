@@ -206,11 +206,15 @@ Rectangle {
                 }
                 Item { Layout.fillWidth: true }
                 Repeater {
-                    model: area.model ? area.model.speeds : []
+                    // By count, so that a change of speed updates the chips instead of making them
+                    // anew: the chip just pressed keeps the keyboard.
+                    model: area.model ? area.model.speeds.length : 0
                     // Radio buttons for a screen reader; the arrows move between them.
                     delegate: ChoiceChip {
                         id: speedChip
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: area.model.speeds[index]
+                        objectName: "speedChip"
                         Layout.leftMargin: 4; Layout.rightMargin: 4
                         text: speedChip.modelData.label
                         selected: speedChip.modelData.selected

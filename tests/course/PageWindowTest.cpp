@@ -74,6 +74,22 @@ void PageWindowTest::save(const QString &name)
     EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
+QStringList PageWindowTest::shownNotifications(QQuickItem *item)
+{
+    QStringList names;
+    if (item == nullptr || !item->isVisible()) {
+        return names;
+    }
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    if (iface != nullptr && iface->role() == QAccessible::Notification) {
+        names << iface->text(QAccessible::Name);
+    }
+    for (QQuickItem *child : item->childItems()) {
+        names << shownNotifications(child);
+    }
+    return names;
+}
+
 QStringList PageWindowTest::visibleTexts(QQuickItem *item)
 {
     QStringList texts;

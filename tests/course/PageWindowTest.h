@@ -37,6 +37,9 @@ protected:
     static QQuickItem *itemNamed(QQuickItem *item, const QString &name);
     // The window's visible texts, open menus and dialogs included.
     QStringList texts() { return visibleTexts(window->contentItem()); }
+    // What a screen reader is told as it appears, wherever the focus is: the names of the shown
+    // notifications under `item`.
+    static QStringList shownNotifications(QQuickItem *item);
     // The visible items named `objectName`, in item order.
     QList<QQuickItem *> itemsNamed(const QString &objectName);
     // What a screen reader reads for `item`, and for each item named `objectName`.

@@ -369,11 +369,13 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
          },
          [&] { return QStringLiteral("عملکرد من"); },
          [&] {
-             // The entry pressed is the page shown, and says it is the selected one.
+             // The entry pressed is the page shown, and says it is the selected one; the keyboard
+             // stays on it, and the page's title is read out.
              return test::waitUntil([&] {
                  QAccessibleInterface *entry = control(QStringLiteral("عملکرد من"));
                  return router->location() == QLatin1String("/stats") && entry != nullptr && entry->state().selected
-                     && !control(QStringLiteral("دوره‌های من"))->state().selected;
+                     && !control(QStringLiteral("دوره‌های من"))->state().selected
+                     && shownNotifications(window->contentItem()).contains(QStringLiteral("عملکرد من"));
              });
          },
          {}},

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace lms;
@@ -236,4 +238,29 @@ TEST_F(PlayerControlsWindowTest, ADoubleClickTogglesFullScreenAndTheWheelChanges
         QGuiApplication::sendEvent(window.get(), &wheel);
         EXPECT_EQ(model->volume(), c.volume);
     }
+}
+
+// A speed chosen from the keyboard plays at that speed, and the keyboard stays on its chip, where
+// the arrows go on to the next one.
+TEST_F(PlayerControlsWindowTest, ASpeedChosenFromTheKeyboardKeepsItsChipFocused)
+{
+    SecurePlayerPageModel *model = playingLesson();
+    ASSERT_NE(model, nullptr);
+    QList<QQuickItem *> chips = itemsNamed(QStringLiteral("speedChip"));
+    std::sort(chips.begin(), chips.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+    ASSERT_GE(chips.size(), 2);
+    window->requestActivate();
+    chips[0]->forceActiveFocus(Qt::TabFocusReason);
+    // The bar runs left to right: the next speed lies to the right.
+    QTest::keyClick(window.get(), Qt::Key_Right);
+    ASSERT_TRUE(chips[1]->hasActiveFocus());
+    const QPointer<QQuickItem> chosen = chips[1];
+    const QPointer<QQuickItem> before = chips[0];
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(test::waitUntil([&] { return model->rate() > 1.0; }, 10'000));
+    QTest::qWait(100);
+    ASSERT_FALSE(chosen.isNull() || before.isNull()) << "the chips were made anew";
+    EXPECT_TRUE(chosen->hasActiveFocus()) << "the chosen chip lost the keyboard";
+    EXPECT_TRUE(chosen->property("selected").toBool());
+    EXPECT_FALSE(before->property("selected").toBool());
 }

@@ -270,9 +270,13 @@ TEST_F(LibraryLookTest, MyCoursesWithProgressFiltersAndTheKeyboard)
         navigate.at(0),
         QStringLiteral("/courses/%1").arg(mine->courses()->index(1).data(MyCourseRowModel::CourseIdRole).toLongLong()));
 
+    EXPECT_TRUE(shownNotifications(window->contentItem()).isEmpty());
     mine->setSearchText(QStringLiteral("چیزی که نیست"));
     QTest::qWait(100);
     EXPECT_TRUE(texts().contains(QStringLiteral("نتیجه‌ای برای این جستجو پیدا نشد.")));
+    // The keyboard stays in the search field: the sentence is read out as it appears.
+    EXPECT_EQ(shownNotifications(window->contentItem()),
+              QStringList{QStringLiteral("نتیجه‌ای برای این جستجو پیدا نشد.")});
     save(QStringLiteral("library-no-match"));
     QAccessible::setActive(false);
 }

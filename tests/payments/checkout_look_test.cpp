@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAccessible>
-#include <QQuickItem>
 #include <QTest>
 
 using namespace lms;
@@ -43,23 +41,6 @@ ApplicationWindow {
     }
 }
 )";
-
-// What a screen reader is told as it appears, wherever the focus is: the shown notifications.
-QStringList shownNotifications(QQuickItem *item)
-{
-    QStringList names;
-    if (item == nullptr || !item->isVisible()) {
-        return names;
-    }
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-    if (iface != nullptr && iface->role() == QAccessible::Notification) {
-        names << iface->text(QAccessible::Name);
-    }
-    for (QQuickItem *child : item->childItems()) {
-        names << shownNotifications(child);
-    }
-    return names;
-}
 
 class CheckoutLookTest : public test::PageWindowTest {
 protected:

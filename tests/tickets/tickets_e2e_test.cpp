@@ -197,6 +197,7 @@ TEST_F(TicketsEndToEnd, ATicketWithACourseIsAnsweredClosedAndReopened)
     EXPECT_FALSE(ticket->messages()->messages().last().isStaff);
     EXPECT_TRUE(ticket->composerText().isEmpty());
     EXPECT_TRUE(ticket->actionError().isEmpty());
+    EXPECT_EQ(ticket->sentNotice(), QStringLiteral("پاسخ شما فرستاده شد."));
 
     ticket->closeTicket();
     ASSERT_TRUE(test::waitUntil([&] { return ticket->status() == QLatin1String("closed") && !ticket->busy(); }));
@@ -415,11 +416,13 @@ TEST_F(TicketsEndToEnd, AVoiceReplyIsUploadedAndShownAfterTheReload)
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a clip at all");
     bad.close();
+    EXPECT_EQ(ticket->sentNotice(), QStringLiteral("پیام صوتی شما فرستاده شد."));
     ticket->setComposerText(QStringLiteral("متن همراه"));
     ticket->sendVoice(notAudio, 900);
     ASSERT_TRUE(test::waitUntil([&] { return !ticket->busy() && !ticket->actionError().isEmpty(); }));
     EXPECT_EQ(ticket->messages()->rowCount(), 5);
     EXPECT_EQ(ticket->composerText(), QStringLiteral("متن همراه"));
+    EXPECT_TRUE(ticket->sentNotice().isEmpty()) << "a refused clip is not said to have gone";
 }
 
 TEST(TicketTexts, StatusesFiltersAndLines)

@@ -11,6 +11,10 @@ Item {
     Accessible.role: Accessible.StaticText
     Accessible.name: message
 
+    // Read out as it appears: a search that finds nothing says so while the keyboard stays in
+    // the field.
+    SpokenNotice { text: root.message }
+
     Column {
         id: column
         anchors.centerIn: parent
