@@ -87,10 +87,12 @@ AppShell {
                                         startParam: frame.router.startParam })
         else if (frame.router.page === AppRouter.TicketDetailPage)
             properties.ticketId = frame.router.ticketId
-        if (navigator.depth === 0)
+        if (navigator.depth === 0) {
+            // The first page: the shell gives it the keyboard, and its title is read from there.
             navigator.push(componentFor(frame.router.page), properties, StackView.Immediate)
-        else
-            navigator.replace(componentFor(frame.router.page), properties)
+            return
+        }
+        navigator.replace(componentFor(frame.router.page), properties)
         // A page chosen from the sidebar leaves the keyboard there: its title is read out, as it
         // is for a page that takes the keyboard.
         if (!navigator.activeFocus) {

@@ -479,7 +479,9 @@ TEST_F(AccessibilityTreeTest, EveryPageNamesItsControlsAndAPressDoesWhatAClickDo
                  player->answerResumeQuestion(true);
              }
              player->setSheetTab(1);
-             return test::waitUntil([&] { return !player->loading() && !player->notesLoading(); }, 60'000);
+             // The seek bar has its range once the lesson's length is known.
+             return test::waitUntil(
+                 [&] { return !player->loading() && !player->notesLoading() && player->durationMs() > 0; }, 60'000);
          },
          [&] { return QStringLiteral("سرعت 1.5x"); },
          [&] { return test::waitUntil([&] { return qAbs(player->rate() - 1.5) < 0.01; }); },
